@@ -1,0 +1,248 @@
+// The kernel of the emulated Windows machine: the prefix, drives, environment,
+// command line, files and find calls, the tick count, processes and memory.
+// Calls are named and behave as their Windows counterparts: they return a result,
+// record an error code for GetLastError and never throw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace win {
+
+using DWORD = std::uint32_t;
+using HANDLE = std::intptr_t;
+inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
+
+// Error codes (GetLastError).
+inline constexpr DWORD ERROR_SUCCESS = 0;
+inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
+inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_DRIVE = 15;
+inline constexpr DWORD ERROR_CURRENT_DIRECTORY = 16;
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_NOT_READY = 21;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+inline constexpr DWORD ERROR_HANDLE_EOF = 38;
+inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
+inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// ---------------------------------------------------------------- attributes
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// Read-only is the owner's write bit; hidden, system and archive live in the
+// extended attribute user.DOSATTRIB; a name beginning with "." also reads hidden;
+// a symbolic link reports FILE_ATTRIBUTE_REPARSE_POINT (and DIRECTORY when it
+// points at a folder) and is never followed by walkers or deletions.
+DWORD GetFileAttributesA(const Text& path);
+bool SetFileAttributesA(const Text& path, DWORD attributes);
+// PathFileExistsA: a file or a folder of that name exists.
+bool PathFileExistsA(const Text& path);
+// The length of a file by its path (64-bit); nullopt when it cannot be read.
+std::optional<std::int64_t> GetFileLength(const Text& path);
+
+// ---------------------------------------------------------------- folders and files
+bool CreateDirectoryA(const Text& path);
+bool RemoveDirectoryA(const Text& path);
+bool DeleteFileA(const Text& path);
+bool CopyFileA(const Text& source, const Text& target, bool failIfExists);
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+bool MoveFileExA(const Text& source, const Text& target, DWORD flags);
+
+// ---------------------------------------------------------------- handles
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD DELETE_ACCESS = 0x00010000;
+inline constexpr DWORD FILE_SHARE_READ = 0x1;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
+inline constexpr DWORD FILE_SHARE_DELETE = 0x4;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+// Sharing is honoured between all processes of the layer (open-file-description
+// locks): an open that conflicts with another open's access or sharing fails with
+// ERROR_SHARING_VIOLATION, as do deletions and renames of a file held without
+// FILE_SHARE_DELETE.
+HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation);
+bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
+bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written);
+// Positioned reads and writes (0-based byte offset); the file position is not used.
+bool ReadFileAt(HANDLE file, std::int64_t offset, void* buffer, DWORD count, DWORD* read);
+bool WriteFileAt(HANDLE file, std::int64_t offset, const void* buffer, DWORD count, DWORD* written);
+inline constexpr DWORD FILE_BEGIN = 0;
+inline constexpr DWORD FILE_CURRENT = 1;
+inline constexpr DWORD FILE_END = 2;
+bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD method);
+bool GetFileSizeEx(HANDLE file, std::int64_t* size);
+bool SetEndOfFile(HANDLE file);
+bool CloseHandle(HANDLE handle);
+// Every handle still open (the program exit closes them all).
+void CloseAllHandles();
+
+// ---------------------------------------------------------------- find calls
+struct FILETIME {
+  DWORD dwLowDateTime = 0;
+  DWORD dwHighDateTime = 0;
+};
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes = 0;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  DWORD dwReserved0 = 0;
+  DWORD dwReserved1 = 0;
+  Text cFileName;           // through the ANSI page, up to 259 characters
+  Text cAlternateFileName;  // the 8.3 name, empty when the name is already 8.3
+};
+// Entries come in NTFS order (names ordinal after upper-casing, "." and ".."
+// first where Windows returns them); "*" and "?" match as Windows' find calls do,
+// without regard to case, also against the 8.3 name; "*.*" matches every name.
+// Mount points of the kernel's pseudo file systems (/proc, /sys, /dev, ...) are
+// left out of listings.
+HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data);
+bool FindNextFileA(HANDLE find, WIN32_FIND_DATA& data);
+bool FindClose(HANDLE find);
+
+// ---------------------------------------------------------------- drives
+inline constexpr DWORD DRIVE_UNKNOWN = 0;
+inline constexpr DWORD DRIVE_NO_ROOT_DIR = 1;
+inline constexpr DWORD DRIVE_REMOVABLE = 2;
+inline constexpr DWORD DRIVE_FIXED = 3;
+inline constexpr DWORD DRIVE_REMOTE = 4;
+inline constexpr DWORD DRIVE_CDROM = 5;
+inline constexpr DWORD DRIVE_RAMDISK = 6;
+DWORD GetDriveTypeA(const Text& root);
+bool GetDiskFreeSpaceExA(const Text& directory, std::uint64_t* freeToCaller, std::uint64_t* total,
+                         std::uint64_t* totalFree);
+bool GetVolumeInformationA(const Text& root, Text* volumeName);
+// Returns the length written, 0 on failure.
+DWORD GetSystemDirectoryA(Text& buffer);
+DWORD GetWindowsDirectoryA(Text& buffer);
+
+// ---------------------------------------------------------------- system
+struct OSVERSIONINFO {
+  DWORD dwMajorVersion = 0;
+  DWORD dwMinorVersion = 0;
+  DWORD dwBuildNumber = 0;
+  DWORD dwPlatformId = 0;  // 1 = 9x family, 2 = NT family
+  Text szCSDVersion;
+};
+inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+bool GetVersionExA(OSVERSIONINFO& info);
+
+struct MEMORYSTATUS {
+  DWORD dwMemoryLoad = 0;  // percent
+  std::uint64_t dwTotalPhys = 0;
+  std::uint64_t dwAvailPhys = 0;
+  std::uint64_t dwTotalPageFile = 0;
+  std::uint64_t dwAvailPageFile = 0;
+  std::uint64_t dwTotalVirtual = 0;
+  std::uint64_t dwAvailVirtual = 0;
+};
+void GlobalMemoryStatus(MEMORYSTATUS& status);
+
+// The millisecond tick count: real time normally, a virtual clock under a UI
+// script (the window toolkit installs it).
+DWORD GetTickCount();
+void SetTickSource(std::function<DWORD()> source);
+
+// ---------------------------------------------------------------- processes
+struct PROCESSENTRY32 {
+  DWORD th32ProcessID = 0;
+  DWORD th32ParentProcessID = 0;
+  Text szExeFile;  // image name: the host's name and path of the executable
+};
+// A snapshot of the process list (from /proc).
+HANDLE CreateToolhelp32Snapshot();
+bool Process32First(HANDLE snapshot, PROCESSENTRY32& entry);
+bool Process32Next(HANDLE snapshot, PROCESSENTRY32& entry);
+inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
+HANDLE OpenProcess(DWORD access, bool inherit, DWORD processId);
+// Only processes of the same user are ever terminated.
+bool TerminateProcess(HANDLE process, DWORD exitCode);
+
+// ---------------------------------------------------------------- process start-up
+// The argument text of the command line: the program's arguments joined by single
+// blanks (a single quoted argument arrives verbatim).
+Text GetCommandLineArgs();
+// The environment block: "name=value" entries sorted by name without regard to
+// case, as Windows keeps it.
+std::vector<Text> GetEnvironmentStrings();
+// One variable of the block, nullopt when absent (exact name).
+std::optional<Text> GetEnvironmentVariableA(const Text& name);
+
+// Ends the process at once with the exit code; the hooks registered run first
+// (in reverse order of registration), nothing else of the program does.
+[[noreturn]] void ExitProcess(DWORD code);
+void AddExitHook(std::function<void(DWORD)> hook);
+
+}  // namespace win
+
+namespace host {
+
+// The emulated machine. StartPlatform opens (and on first use creates) the prefix:
+// $ZEMFO_PREFIX, default ~/.zemfo, or options.prefix when given. It must run before
+// any other call of the layer; a second call re-reads everything (tests).
+struct StartOptions {
+  std::string prefix;                      // empty: from the environment
+  std::vector<std::string> arguments;      // the program's arguments (argv[1..])
+  std::optional<std::string> currentDir;  // empty: the host's current directory
+};
+bool StartPlatform(const StartOptions& options);
+const std::string& PrefixDir();
+
+// platform.conf: "[section]" lines and "key = value" lines, "#" comments.
+std::optional<std::string> ConfigValue(const std::string& section, const std::string& key);
+
+struct DriveMapping {
+  char letter = 'C';           // upper case
+  std::string hostRoot;        // "/home/me/.zemfo/drive_c", "/" for Z:
+  win::DWORD type = win::DRIVE_FIXED;
+  std::optional<Text> label;  // from platform.conf
+};
+const std::vector<DriveMapping>& DriveTable();
+const DriveMapping* FindDrive(char letter);
+
+// A program path to the host path it names (case-insensitive resolution: an exact
+// match first, else a case-insensitive match in the folder). nullopt when the
+// drive has no mapping or the path holds characters Windows refuses.
+// A missing final component resolves to its host path as given (for creation).
+std::optional<std::string> ToHostPath(const Text& path);
+// A host path to the program's form (longest matching drive root; Z: for the rest).
+Text FromHostPath(const std::string& hostPath);
+
+}  // namespace host

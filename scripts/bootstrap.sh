@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (when missing) and builds Zemfo
+# into build/. Sourced by ./zemfo and ./zemfo-test.
+set -euo pipefail
+
+ZEMFO_SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZEMFO_BUILD="${ZEMFO_BUILD:-$ZEMFO_SRC/build}"
+
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev zlib1g-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "zemfo: installing ${missing[*]}" >&2
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+jobs="$(nproc 2>/dev/null || echo 4)"
+if [ ! -f "$ZEMFO_BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ZEMFO_SRC" -B "$ZEMFO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+cmake --build "$ZEMFO_BUILD" -j "$jobs" >&2

@@ -1,0 +1,8 @@
+// Start-up and the common exit.
+#include "startup/mdlMain.h"
+
+#include "platform/kernel.h"
+
+void Main() {}
+
+void QuitProgram() { win::ExitProcess(0); }
