@@ -1,0 +1,195 @@
+// CRC-32 checksums and the XOR scrambler. Files are checksummed as the text they
+// read as: every byte stands for the two UTF-16LE bytes of its ANSI character, so
+// the file paths run on tables that take one file byte (two stream bytes) a step.
+#include "support/Checksums.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/kernel.h"
+
+std::array<std::uint32_t, 256> CRCTable{};
+bool CRCTableReady = false;
+
+namespace {
+
+constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+constexpr std::uint32_t kStart = 0xFFFFFFFFu;
+// File bytes taken per step of the wide loop (twice as many stream bytes).
+constexpr std::size_t kWide = 16;
+constexpr win::DWORD kChunk = 1u << 20;
+
+// Tables over the doubled stream, indexed by the file byte or by a register byte.
+struct AnsiTables {
+  // Contribution of register byte i to a step of kWide file bytes.
+  std::uint32_t registerByte[4][256];
+  // Contribution of the file byte at place j of such a step.
+  std::uint32_t fileByte[kWide][256];
+  // One file byte alone: its two stream bytes, and the register's two low bytes.
+  std::uint32_t single[256];
+  std::uint32_t shift1[256];
+  bool ready = false;
+};
+AnsiTables ansi;
+
+void InitAnsiTables() {
+  if (ansi.ready) return;
+  InitCRCTable();
+  // zeroes[k][n]: register after byte n followed by k zero bytes.
+  constexpr std::size_t kStream = 2 * kWide;
+  std::vector<std::array<std::uint32_t, 256>> zeroes(kStream);
+  zeroes[0] = CRCTable;
+  for (std::size_t k = 1; k < kStream; ++k)
+    for (std::size_t n = 0; n < 256; ++n) {
+      std::uint32_t prev = zeroes[k - 1][n];
+      zeroes[k][n] = (prev >> 8) ^ CRCTable[prev & 0xFF];
+    }
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t n = 0; n < 256; ++n) ansi.registerByte[i][n] = zeroes[kStream - 1 - i][n];
+  for (std::size_t b = 0; b < 256; ++b) {
+    char16_t ch = cp::AnsiToChar(static_cast<unsigned char>(b));
+    std::size_t lo = ch & 0xFF, hi = ch >> 8;
+    for (std::size_t j = 0; j < kWide; ++j)
+      ansi.fileByte[j][b] = zeroes[kStream - 1 - 2 * j][lo] ^ zeroes[kStream - 2 - 2 * j][hi];
+    ansi.single[b] = zeroes[1][lo] ^ zeroes[0][hi];
+    ansi.shift1[b] = zeroes[1][b];
+  }
+  ansi.ready = true;
+}
+
+inline std::uint32_t StepOne(std::uint32_t crc, unsigned char b) {
+  return (crc >> 16) ^ ansi.shift1[crc & 0xFF] ^ CRCTable[(crc >> 8) & 0xFF] ^ ansi.single[b];
+}
+
+std::int32_t Finish(std::uint32_t crc) { return static_cast<std::int32_t>(~crc); }
+
+// Reads count bytes at offset into the register, in pieces; false when a read
+// fails or the file ends early.
+bool AddFileRange(win::HANDLE file, std::int64_t offset, std::int64_t count, std::uint32_t& crc,
+                  std::vector<unsigned char>& buffer) {
+  while (count > 0) {
+    win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(count, kChunk));
+    if (buffer.size() < want) buffer.resize(want);
+    win::DWORD got = 0;
+    if (!win::ReadFileAt(file, offset, buffer.data(), want, &got) || got == 0) return false;
+    crc = UpdateAnsiCRC(crc, buffer.data(), got);
+    offset += got;
+    count -= got;
+  }
+  return true;
+}
+
+// The length as the plain number-to-text conversion writes it: " 1000".
+Text LengthText(std::int64_t size) {
+  Text digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + size % 10));
+    size /= 10;
+  } while (size > 0);
+  return u" " + digits;
+}
+
+constexpr win::DWORD kReadShare = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE;
+
+}  // namespace
+
+void InitCRCTable() {
+  if (CRCTableReady) return;
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+    CRCTable[n] = c;
+  }
+  CRCTableReady = true;
+}
+
+std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text) {
+  InitCRCTable();
+  for (char16_t unit : text) {
+    crc = (crc >> 8) ^ CRCTable[(crc ^ unit) & 0xFF];
+    crc = (crc >> 8) ^ CRCTable[(crc ^ (unit >> 8)) & 0xFF];
+  }
+  return crc;
+}
+
+std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  InitAnsiTables();
+  const auto& f = ansi.fileByte;
+  const auto& r = ansi.registerByte;
+  while (count >= kWide) {
+    std::uint32_t c = crc;
+    std::uint32_t a = r[0][c & 0xFF] ^ r[1][(c >> 8) & 0xFF] ^ r[2][(c >> 16) & 0xFF] ^ r[3][c >> 24];
+    std::uint32_t b = f[0][p[0]] ^ f[1][p[1]] ^ f[2][p[2]] ^ f[3][p[3]] ^ f[4][p[4]] ^ f[5][p[5]] ^
+                      f[6][p[6]] ^ f[7][p[7]];
+    std::uint32_t d = f[8][p[8]] ^ f[9][p[9]] ^ f[10][p[10]] ^ f[11][p[11]] ^ f[12][p[12]] ^
+                      f[13][p[13]] ^ f[14][p[14]] ^ f[15][p[15]];
+    crc = a ^ b ^ d;
+    p += kWide;
+    count -= kWide;
+  }
+  while (count--) crc = StepOne(crc, *p++);
+  return crc;
+}
+
+std::int32_t TextCRC(TextView text) { return Finish(UpdateTextCRC(kStart, text)); }
+
+std::int32_t FullFileCRC(const Text& path) {
+  if (!win::PathFileExistsA(path)) return 0;
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
+  if (file == win::INVALID_HANDLE_VALUE) return 0;
+  std::vector<unsigned char> buffer(kChunk);
+  std::uint32_t crc = kStart;
+  bool ok = true;
+  for (;;) {
+    win::DWORD got = 0;
+    if (!win::ReadFile(file, buffer.data(), kChunk, &got)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    crc = UpdateAnsiCRC(crc, buffer.data(), got);
+  }
+  win::CloseHandle(file);
+  return ok ? Finish(crc) : 0;
+}
+
+std::int32_t FastCRC(const Text& path, std::int32_t blockSize) {
+  if (!win::PathFileExistsA(path)) return 0;
+  if (blockSize <= 0) blockSize = 512;
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
+  if (file == win::INVALID_HANDLE_VALUE) return 0;
+  std::int64_t size = 0;
+  std::uint32_t crc = kStart;
+  bool ok = win::GetFileSizeEx(file, &size) && size >= 0;
+  std::vector<unsigned char> buffer;
+  const std::int64_t block = blockSize;
+  if (ok && size <= block) {
+    ok = AddFileRange(file, 0, size, crc, buffer);
+  } else if (ok) {
+    // The tail block starts at 1-based position size - block, so it stops one
+    // byte short of the end.
+    ok = AddFileRange(file, 0, block, crc, buffer) &&
+         AddFileRange(file, size - block - 1, block, crc, buffer);
+    if (ok) crc = UpdateTextCRC(crc, LengthText(size));
+  }
+  win::CloseHandle(file);
+  return ok ? Finish(crc) : 0;
+}
+
+bool FilesAreEqual(const Text& path1, const Text& path2) {
+  std::int64_t length1 = win::GetFileLength(path1).value_or(0);
+  std::int64_t length2 = win::GetFileLength(path2).value_or(0);
+  if (length1 != length2) return false;
+  return FastCRC(path1, 0) == FastCRC(path2, 0);
+}
+
+void XorWithKey(Text& data, const Text& key) {
+  if (data.empty() || key.empty()) return;
+  const std::size_t n = data.size();
+  const std::size_t m = std::min(key.size(), n);
+  for (std::size_t i = 1; i <= n; ++i) {
+    unsigned char k = cp::CharToAnsi(key[i % m]);
+    unsigned char c = cp::CharToAnsi(data[i - 1]);
+    data[i - 1] = cp::AnsiToChar(static_cast<unsigned char>(k ^ c));
+  }
+}

@@ -1,0 +1,42 @@
+// CRC-32 checksums of texts and files (whole file and fast fingerprint), the
+// equality test built on them, and the XOR scrambler.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/text.h"
+
+// The published CRC-32 table (reflected polynomial 0xEDB88320), filled once.
+extern std::array<std::uint32_t, 256> CRCTable;
+extern bool CRCTableReady;
+
+void InitCRCTable();
+
+// CRC-32 over the UTF-16LE code units of the text, as a signed number.
+std::int32_t TextCRC(TextView text);
+
+// CRC of a whole file read as text through the ANSI page; 0 when the file is
+// missing, a folder, empty or cannot be read.
+std::int32_t FullFileCRC(const Text& path);
+
+// CRC of the file's fingerprint: its first block, the block that ends one byte
+// before its end, and its decimal length after a blank; a file no longer than the
+// block is taken whole. A block of 0 or less means 512. 0 when the file is missing,
+// a folder, empty or cannot be read.
+std::int32_t FastCRC(const Text& path, std::int32_t blockSize);
+
+// Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
+bool FilesAreEqual(const Text& path1, const Text& path2);
+
+// Each character's ANSI code exclusive-or'ed with the key's, the key used from its
+// second character on and cycling; its own inverse.
+void XorWithKey(Text& data, const Text& key);
+
+// The running CRC register (before the final complement) over file bytes read as
+// text: each byte stands for the two UTF-16LE bytes of its ANSI character. Start
+// with 0xFFFFFFFF and complement at the end; pieces may be fed one after another.
+std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
+// The same register over UTF-16 code units.
+std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text);

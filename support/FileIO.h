@@ -1,0 +1,30 @@
+// Whole-file text I/O through the ANSI page, and the file and folder operations
+// every tool builds on (creation of folder paths, permanent deletion, copy, move).
+#pragma once
+
+#include "platform/text.h"
+
+// The whole file, one character per byte; the empty text when the file is empty,
+// missing (it is then created, empty, if its folder exists) or cannot be read.
+Text ReadFileToString(const Text& path);
+
+// Writes the text one byte per character. Without append the file ends up holding
+// exactly the text; with append the text goes after the old content. A file that
+// cannot be opened is left alone.
+void WriteStringToFile(const Text& text, const Text& path, bool append);
+
+// Creates the folder and every missing parent; nothing when the path exists.
+void CreateFolderPath(const Text& path);
+
+// Deletes a folder tree permanently (links are removed, never followed). A drive
+// root (two characters, "C:" or "C:\") is emptied but not removed. False when the
+// call stopped at a failing step (a folder that could not be listed, an entry
+// whose attributes could not be read, a folder that could not be removed); what
+// was deleted until then stays deleted.
+bool DeleteFolderTree(const Text& folder);
+
+// Clears the attributes and deletes the file; nothing when the path is missing.
+void ForceDeleteFile(const Text& path);
+
+void CopySingleFile(const Text& source, const Text& target, bool overwrite);
+void MoveSingleFile(const Text& source, const Text& target, bool replace);
