@@ -1,0 +1,27 @@
+// The checksum file list (.zfl): every file below a folder with its fast checksum,
+// one "path;checksum" line each, CR LF after every line. One reader serves every caller.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/text.h"
+
+// The plain checksum text the lists store: signed decimal, no blank, no "x".
+Text ChecksumText(std::int32_t checksum);
+// One line of a list: path, ";", plain checksum, CR LF.
+Text ChecksumFileListLine(const Text& path, std::int32_t checksum);
+
+struct ChecksumFileListEntry {
+  Text path;      // the path field as stored (cut at the first ";")
+  Text checksum;  // the checksum field, compared as text
+};
+
+// Lines are split at each CR LF pair and fields at every ";". A line without ";"
+// or with an empty second field carries no entry; fields after the second are ignored.
+std::vector<ChecksumFileListEntry> ParseChecksumFileList(TextView text);
+
+// The list file read as text and parsed. nullopt when the file yields no text at
+// all (0 bytes, or missing), which readers report as an empty list.
+std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Text& path);
