@@ -151,6 +151,10 @@ bool GetVolumeInformationA(const Text& root, Text* volumeName);
 // Returns the length written, 0 on failure.
 DWORD GetSystemDirectoryA(Text& buffer);
 DWORD GetWindowsDirectoryA(Text& buffer);
+// The total length of every file below a folder (the file-system object's "Size"):
+// 64-bit, 0 on any failure or for a file; links are not followed and the mount
+// points of the kernel's pseudo file systems are not entered.
+std::int64_t GetFolderTreeSize(const Text& folder);
 
 // ---------------------------------------------------------------- system
 struct OSVERSIONINFO {
@@ -194,6 +198,10 @@ inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
 HANDLE OpenProcess(DWORD access, bool inherit, DWORD processId);
 // Only processes of the same user are ever terminated.
 bool TerminateProcess(HANDLE process, DWORD exitCode);
+// Snapshot and process handles lie in this range; CloseHandle hands them to
+// host::CloseSystemHandle.
+inline constexpr HANDLE FIRST_SYSTEM_HANDLE = 0x5A000000;
+inline constexpr HANDLE LAST_SYSTEM_HANDLE = 0x5AFFFFFF;
 
 // ---------------------------------------------------------------- process start-up
 // The argument text of the command line: the program's arguments joined by single
@@ -244,5 +252,9 @@ const DriveMapping* FindDrive(char letter);
 std::optional<std::string> ToHostPath(const Text& path);
 // A host path to the program's form (longest matching drive root; Z: for the rest).
 Text FromHostPath(const std::string& hostPath);
+
+// Closes a snapshot or process handle (win::FIRST_SYSTEM_HANDLE to
+// LAST_SYSTEM_HANDLE); false when it is not one that is open.
+bool CloseSystemHandle(win::HANDLE handle);
 
 }  // namespace host

@@ -1,0 +1,82 @@
+// The operating-system family and the memory figures of the emulated machine.
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/kernel.h"
+
+namespace {
+
+// platform.conf "[windows] family = 9x" selects the Windows 98 family.
+bool ConfiguredAs9x() {
+  auto family = host::ConfigValue("windows", "family");
+  if (!family) return false;
+  std::string value;
+  for (char ch : *family)
+    if (ch != ' ' && ch != '\t') value.push_back(static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
+  return value == "9x" || value == "95" || value == "98" || value == "me";
+}
+
+// Figures of /proc/meminfo in bytes.
+std::map<std::string, std::uint64_t> MemInfo() {
+  std::map<std::string, std::uint64_t> figures;
+  std::ifstream file("/proc/meminfo");
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    std::uint64_t value = 0;
+    std::string unit;
+    if (!(fields >> key >> value)) continue;
+    fields >> unit;
+    if (!key.empty() && key.back() == ':') key.pop_back();
+    figures[key] = unit == "kB" ? value * 1024 : value;
+  }
+  return figures;
+}
+
+}  // namespace
+
+namespace win {
+
+bool GetVersionExA(OSVERSIONINFO& info) {
+  if (ConfiguredAs9x()) {
+    info.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    info.dwMajorVersion = 4;
+    info.dwMinorVersion = 10;
+    info.dwBuildNumber = 2222;
+    info.szCSDVersion = u" A ";
+  } else {
+    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info.dwMajorVersion = 5;
+    info.dwMinorVersion = 1;
+    info.dwBuildNumber = 2600;
+    info.szCSDVersion = u"Service Pack 3";
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+void GlobalMemoryStatus(MEMORYSTATUS& status) {
+  status = MEMORYSTATUS{};
+  auto figures = MemInfo();
+  const std::uint64_t total = figures["MemTotal"];
+  std::uint64_t available = figures.count("MemAvailable") ? figures["MemAvailable"] : figures["MemFree"];
+  if (available > total) available = total;
+  status.dwTotalPhys = total;
+  status.dwAvailPhys = available;
+  status.dwTotalPageFile = total + figures["SwapTotal"];
+  status.dwAvailPageFile = available + figures["SwapFree"];
+  status.dwMemoryLoad = total ? static_cast<DWORD>((total - available) * 100 / total) : 0;
+  // A 32-bit process's user address space.
+  status.dwTotalVirtual = std::uint64_t{2} << 30;
+  std::uint64_t used = 0;
+  std::ifstream self("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  if (self >> size >> resident) used = resident * 4096;
+  status.dwAvailVirtual = used < status.dwTotalVirtual ? status.dwTotalVirtual - used : 0;
+}
+
+}  // namespace win
