@@ -1,0 +1,156 @@
+// The recursive file finder and its listing helpers over the Windows find calls.
+#include "support/FileFinder.h"
+
+#include "platform/ui.h"
+#include "support/FileIO.h"
+#include "support/FolderScan.h"
+
+namespace {
+
+bool servicing = true;
+
+// After every entry: windows stay responsive during long walks.
+inline void ServiceMessages() {
+  if (servicing) ui::DoEvents();
+}
+
+bool IsDotEntry(const Text& name) { return name == u"." || name == u".."; }
+
+void AppendBackslash(Text& folder) {
+  if (folder.empty() || folder.back() != u'\\') folder.push_back(u'\\');
+}
+
+// The bare name of a file path (the path helpers' FileNameOf replaces it when they land).
+Text FileNameOf(const Text& path) { return path.substr(path.rfind(u'\\') + 1); }
+
+constexpr std::int64_t kSearchLimit = 1048576;
+
+// Containment without regard to case; an empty text is contained in every non-empty
+// file text and in no empty one.
+bool ContainsText(const Text& haystack, const Text& needle) {
+  if (haystack.empty()) return false;
+  if (needle.empty()) return true;
+  return vb::UCase(haystack).find(vb::UCase(needle)) != Text::npos;
+}
+
+}  // namespace
+
+void SetFinderMessageServicing(bool on) { servicing = on; }
+
+int IsDirectoryEntry(const win::WIN32_FIND_DATA& entry) {
+  return (entry.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
+}
+
+std::int32_t ArrayUpperBound(const std::vector<Text>& items) {
+  return static_cast<std::int32_t>(items.size()) - 1;
+}
+
+std::int32_t EntryArrayUpperBound(const std::vector<win::WIN32_FIND_DATA>& entries) {
+  return static_cast<std::int32_t>(entries.size()) - 1;
+}
+
+void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries) {
+  win::WIN32_FIND_DATA record;
+  win::HANDLE find = win::FindFirstFileA(pattern, record);
+  if (find == win::INVALID_HANDLE_VALUE) return;
+  entries.clear();
+  entries.push_back(std::move(record));
+  for (;;) {
+    win::WIN32_FIND_DATA next;
+    if (!win::FindNextFileA(find, next)) break;
+    ServiceMessages();
+    entries.push_back(std::move(next));
+  }
+  win::FindClose(find);
+}
+
+void ListSubfolders(Text& folder, std::vector<Text>& names) {
+  names.clear();
+  AppendBackslash(folder);
+  std::vector<win::WIN32_FIND_DATA> entries;
+  ListFindEntries(folder + u"*", entries);
+  for (auto& entry : entries) {
+    ServiceMessages();
+    if (IsDotEntry(entry.cFileName)) continue;
+    // A link or mount point is never descended into: walks stay finite with loops.
+    if (IsDirectoryEntry(entry) == 1 && (entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      names.push_back(std::move(entry.cFileName));
+  }
+}
+
+void ListFilesByMask(Text& folder, const Text& masks, std::vector<Text>& names) {
+  names.clear();
+  AppendBackslash(folder);
+  std::vector<Text> items;
+  if (masks.empty()) {
+    items.push_back(u"*");
+  } else {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t semicolon = masks.find(u';', start);
+      if (semicolon == Text::npos) {
+        items.push_back(masks.substr(start));
+        break;
+      }
+      items.push_back(masks.substr(start, semicolon - start));
+      start = semicolon + 1;
+    }
+  }
+  std::vector<win::WIN32_FIND_DATA> entries;
+  for (const Text& mask : items) {
+    ServiceMessages();
+    // An empty item leaves the bare folder as the pattern, which names no file.
+    if (mask.empty()) continue;
+    entries.clear();
+    ListFindEntries(folder + mask, entries);
+    for (auto& entry : entries) {
+      ServiceMessages();
+      if (IsDotEntry(entry.cFileName)) continue;
+      if (IsDirectoryEntry(entry) == 0) names.push_back(std::move(entry.cFileName));
+    }
+  }
+}
+
+void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool topLevel) {
+  if (topLevel) files.assign(1, Text());
+  if (!folder.empty()) {
+    AppendBackslash(folder);
+    std::vector<Text> subfolders;
+    std::vector<Text> names;
+    ListSubfolders(folder, subfolders);
+    ListFilesByMask(folder, masks, names);
+    for (const Text& name : names) {
+      ServiceMessages();
+      files.push_back(folder + name);
+    }
+    names.clear();
+    names.shrink_to_fit();
+    for (const Text& name : subfolders) {
+      ServiceMessages();
+      Text subfolder = folder + name;
+      FindFiles(subfolder, masks, files, false);
+    }
+  }
+  if (topLevel) {
+    ClearScanResults();
+    std::vector<Text> paths(files.begin() + 1, files.end());
+    std::vector<Text> bareNames;
+    bareNames.reserve(paths.size());
+    for (const Text& path : paths) bareNames.push_back(FileNameOf(path));
+    ScanFiles = std::move(paths);
+    ScanNames = std::move(bareNames);
+  }
+}
+
+Collection FindFilesContainingText(const Text& text, const Text& folder, const Text& masks) {
+  Collection found;
+  Text workingFolder = folder;
+  std::vector<Text> files;
+  FindFiles(workingFolder, masks, files, false);
+  for (const Text& path : files) {
+    std::optional<std::int64_t> length = win::GetFileLength(path);
+    if (length && *length >= kSearchLimit) continue;
+    if (ContainsText(ReadFileToString(path), text)) found.Add(path, u"k" + path);
+  }
+  return found;
+}

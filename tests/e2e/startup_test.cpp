@@ -1,0 +1,63 @@
+// Runs of Zemfo.exe whose command line ends the program at once: nothing shown, exit 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/testing/RunProgram.h"
+
+namespace {
+
+class StartupRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zemfo-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  zemfo_test::RunResult Run(std::vector<std::string> arguments) {
+    zemfo_test::ZemfoRun run;
+    run.root = root_;
+    run.arguments = std::move(arguments);
+    run.workingDirectory = root_;
+    run.timeoutSeconds = 30;
+    return zemfo_test::RunZemfo(run);
+  }
+
+  std::string root_;
+};
+
+struct QuietCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+class QuietEnd : public StartupRun, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietEnd, EndsAtOnceWithExitCodeZeroAndShowsNothing) {
+  zemfo_test::RunResult result = Run(GetParam().arguments);
+  ASSERT_TRUE(result.started);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, QuietEnd,
+    ::testing::Values(QuietCase{"UnknownSwitch", {"/XYZ C:\\"}},
+                      QuietCase{"UnknownSwitchAsSeparateArguments", {"/XYZ", "C:\\"}},
+                      QuietCase{"SwitchWithoutItsBlank", {"/crc"}},
+                      QuietCase{"ShorterThanASwitch", {"/X"}},
+                      QuietCase{"EmptyCommandLine", {}}),
+    [](const ::testing::TestParamInfo<QuietCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The recursive file finder, its listing helpers and the text search, on small trees
+// built in a throw-away machine.
+#include "support/FileFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "support/FolderScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FinderTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zemfo-finder-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    host::StartOptions options;
+    options.prefix = (root_ / "prefix").string();
+    options.currentDir = root_.string();
+    ASSERT_TRUE(host::StartPlatform(options));
+    data_ = root_ / "prefix" / "drive_c" / "data";
+    fs::create_directories(data_);
+    ClearScanResults();
+  }
+  void TearDown() override {
+    ClearScanResults();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Host-side fixture makers, relative to C:\data ("/" between components).
+  void File(const std::string& relative, const std::string& bytes = "x") {
+    fs::path p = data_ / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  void SizedFile(const std::string& relative, std::uintmax_t size, const std::string& head) {
+    File(relative, head);
+    fs::resize_file(data_ / relative, size);  // sparse beyond the head
+  }
+  void Folder(const std::string& relative) { fs::create_directories(data_ / relative); }
+
+  // Program paths below C:\data.
+  static Text At(const Text& relative = Text()) { return relative.empty() ? Text(u"C:\\data") : u"C:\\data\\" + relative; }
+
+  std::vector<Text> Find(const Text& masks, Text folder = At()) {
+    std::vector<Text> files;
+    FindFiles(folder, masks, files, false);
+    return files;
+  }
+
+  fs::path root_;
+  fs::path data_;
+};
+
+TEST_F(FinderTree, OrderIsFilesMaskByMaskThenEachSubfolder) {
+  File("a.txt");
+  File("sub/b.txt");
+  EXPECT_EQ(Find(u"*.txt;a*"),
+            (std::vector<Text>{At(u"a.txt"), At(u"a.txt"), At(u"sub\\b.txt")}));
+}
+
+TEST_F(FinderTree, WalkIsDepthFirstPreOrderInNameOrder) {
+  File("b.txt");
+  File("A.txt");
+  File("x/z/deep.txt");
+  File("x/top.txt");
+  File("y/y.txt");
+  File("c.doc");
+  Folder("empty");
+  EXPECT_EQ(Find(u"*.txt"), (std::vector<Text>{At(u"A.txt"), At(u"b.txt"), At(u"x\\top.txt"),
+                                               At(u"x\\z\\deep.txt"), At(u"y\\y.txt")}));
+}
+
+TEST_F(FinderTree, MaskListsThatNameTheSameFiles) {
+  File("a.txt");
+  File("b.doc");
+  File("s/c.TXT");
+  const std::vector<Text> everything{At(u"a.txt"), At(u"b.doc"), At(u"s\\c.TXT")};
+  const std::vector<Text> texts{At(u"a.txt"), At(u"s\\c.TXT")};
+  struct Case {
+    Text masks;
+    std::vector<Text> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {u"", everything},
+           {u"*", everything},
+           {u"*.txt", texts},
+           {u"*.txt;", texts},
+           {u";*.txt", texts},
+           {u"*.txt;;", texts},
+           {u";", {}},
+           {u"*.txt; *.doc", texts},  // the blank stays part of the second mask
+           {u"*.zip", {}},
+       })
+    EXPECT_EQ(Find(c.masks), c.expected) << cp::ToUtf8(c.masks);
+}
+
+TEST_F(FinderTree, FolderVariableGetsItsTrailingBackslash) {
+  File("a.txt");
+  struct Case {
+    Text folder;
+    Text after;
+    std::size_t found;
+  };
+  for (const Case& c : std::vector<Case>{{At(), At() + u"\\", 1},
+                                         {At() + u"\\", At() + u"\\", 1},
+                                         {u"", u"", 0},
+                                         {u"C:\\no such folder", u"C:\\no such folder\\", 0}}) {
+    Text folder = c.folder;
+    std::vector<Text> files;
+    FindFiles(folder, u"*", files, false);
+    EXPECT_EQ(folder, c.after) << cp::ToUtf8(c.folder);
+    EXPECT_EQ(files.size(), c.found) << cp::ToUtf8(c.folder);
+  }
+}
+
+TEST_F(FinderTree, NewPathsGoAfterWhatTheListHolds) {
+  File("a.txt");
+  std::vector<Text> files{u"kept"};
+  Text folder = At();
+  FindFiles(folder, u"*", files, false);
+  EXPECT_EQ(files, (std::vector<Text>{u"kept", At(u"a.txt")}));
+}
+
+TEST_F(FinderTree, FoldersOfSubfoldersOnlyGiveTheirFilesAndEmptyOnesNothing) {
+  Folder("only/empty1");
+  Folder("only/empty2/empty3");
+  File("only/full/f.bin");
+  EXPECT_EQ(Find(u"*", At(u"only")), (std::vector<Text>{At(u"only\\full\\f.bin")}));
+  EXPECT_TRUE(Find(u"*", At(u"only\\empty2")).empty());
+}
+
+TEST_F(FinderTree, HiddenFilesAndFoldersAreIncluded) {
+  File(".hidden/inner.txt");
+  File(".dotfile");
+  EXPECT_EQ(Find(u"*"), (std::vector<Text>{At(u".dotfile"), At(u".hidden\\inner.txt")}));
+}
+
+TEST_F(FinderTree, LinkedFoldersAreNotDescendedIntoSoLoopsEnd) {
+  File("real/r.txt");
+  fs::create_directory_symlink(data_, data_ / "real" / "loop");
+  fs::create_directory_symlink(data_ / "real", data_ / "alias");
+  EXPECT_EQ(Find(u"*"), (std::vector<Text>{At(u"real\\r.txt")}));
+}
+
+TEST_F(FinderTree, TopLevelStartsAtIndexOneAndPublishesTheScanLists) {
+  File("a.txt");
+  File("s/b.txt");
+  ScanFolderTree(At(), u"", false);  // a previous scan's lists are released
+  std::vector<Text> files{u"dropped"};
+  Text folder = At();
+  FindFiles(folder, u"*", files, true);
+  EXPECT_EQ(files, (std::vector<Text>{u"", At(u"a.txt"), At(u"s\\b.txt")}));
+  ASSERT_TRUE(ScanFiles.has_value());
+  ASSERT_TRUE(ScanNames.has_value());
+  EXPECT_EQ(*ScanFiles, (std::vector<Text>{At(u"a.txt"), At(u"s\\b.txt")}));
+  EXPECT_EQ(*ScanNames, (std::vector<Text>{u"a.txt", u"b.txt"}));
+  EXPECT_FALSE(ScanFolders.has_value());
+}
+
+TEST_F(FinderTree, ListFindEntriesReplacesTheListOnlyWhenSomethingMatches) {
+  File("one.txt");
+  std::vector<win::WIN32_FIND_DATA> entries(3);
+  ListFindEntries(At(u"*.none"), entries);
+  EXPECT_EQ(entries.size(), 3u);
+  ListFindEntries(At(u"*.txt"), entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].cFileName, u"one.txt");
+  EXPECT_EQ(IsDirectoryEntry(entries[0]), 0);
+}
+
+TEST_F(FinderTree, ListSubfoldersGivesBareNamesOfFoldersOnly) {
+  File("f.txt");
+  Folder("Beta");
+  Folder("alpha");
+  std::vector<Text> names{u"old"};
+  Text folder = At();
+  ListSubfolders(folder, names);
+  EXPECT_EQ(names, (std::vector<Text>{u"alpha", u"Beta"}));
+  EXPECT_EQ(folder, At() + u"\\");
+  ListSubfolders(folder = At(u"missing"), names);
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(FinderTree, ListFilesByMaskGivesBareNamesOfFilesOnly) {
+  File("a.txt");
+  File("b.log");
+  Folder("dir.txt");
+  std::vector<Text> names{u"old"};
+  Text folder = At();
+  ListFilesByMask(folder, u"*.log;*.txt", names);
+  EXPECT_EQ(names, (std::vector<Text>{u"b.log", u"a.txt"}));
+}
+
+TEST(UpperBounds, AreTheHighestIndexAndMinusOneWhenEmpty) {
+  EXPECT_EQ(ArrayUpperBound({}), -1);
+  EXPECT_EQ(ArrayUpperBound({u"a"}), 0);
+  EXPECT_EQ(ArrayUpperBound({u"a", u"b", u"c"}), 2);
+  EXPECT_EQ(EntryArrayUpperBound({}), -1);
+  EXPECT_EQ(EntryArrayUpperBound(std::vector<win::WIN32_FIND_DATA>(2)), 1);
+}
+
+TEST(DirectoryEntries, AreTheOnesWithTheDirectoryBit) {
+  win::WIN32_FIND_DATA entry;
+  entry.dwFileAttributes = win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_HIDDEN;
+  EXPECT_EQ(IsDirectoryEntry(entry), 1);
+  entry.dwFileAttributes = win::FILE_ATTRIBUTE_ARCHIVE | win::FILE_ATTRIBUTE_REPARSE_POINT;
+  EXPECT_EQ(IsDirectoryEntry(entry), 0);
+}
+
+std::vector<Text> Paths(const Collection& found) { return found.Items(); }
+
+TEST_F(FinderTree, TextSearchSkipsFilesOfOneMebibyteAndMore) {
+  SizedFile("limit.txt", 1048576, "needle");
+  SizedFile("below.txt", 1048575, "needle");
+  File("small.txt", "a needle here");
+  EXPECT_EQ(Paths(FindFilesContainingText(u"needle", At(), u"*")),
+            (std::vector<Text>{At(u"below.txt"), At(u"small.txt")}));
+}
+
+TEST_F(FinderTree, TextSearchFindsCyrillicTypedInCapitals) {
+  // "привет, мир" and "пока" in Windows-1251.
+  File("hello.txt", "\xEF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0");
+  File("bye.txt", "\xEF\xEE\xEA\xE0");
+  Collection found = FindFilesContainingText(u"ПРИВЕТ, МИР", At(), u"*.txt");
+  EXPECT_EQ(Paths(found), (std::vector<Text>{At(u"hello.txt")}));
+  ASSERT_EQ(found.Count(), 1);
+  EXPECT_EQ(found.EntryAt(1).key, u"k" + At(u"hello.txt"));
+}
+
+TEST_F(FinderTree, TextSearchListsAFileOfTwoMasksOnceAndLeavesTheFolderAlone) {
+  File("a.txt", "Word");
+  File("s/b.txt", "no");
+  File("s/c.log", "word");
+  Text folder = At();
+  EXPECT_EQ(Paths(FindFilesContainingText(u"WORD", folder, u"*.txt;a*;*.log")),
+            (std::vector<Text>{At(u"a.txt"), At(u"s\\c.log")}));
+  EXPECT_EQ(folder, At());
+}
+
+TEST_F(FinderTree, EmptySearchTextListsEveryNonEmptyFile) {
+  File("empty.txt", "");
+  File("one.txt", "1");
+  EXPECT_EQ(Paths(FindFilesContainingText(u"", At(), u"")), (std::vector<Text>{At(u"one.txt")}));
+}
+
+}  // namespace

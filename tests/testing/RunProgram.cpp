@@ -1,0 +1,178 @@
+// Child processes for end-to-end tests: posix_spawn, pipes read with poll, a deadline.
+#include "tests/testing/RunProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace zemfo_test {
+
+namespace {
+
+bool HasPrefix(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> BuildEnvironment(const RunOptions& options) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const std::string& name : options.removeVariables) variables.erase(name);
+  for (const auto& [name, value] : options.environment) variables[name] = value;
+  std::vector<std::string> block;
+  for (const auto& [name, value] : variables) block.push_back(name + "=" + value);
+  return block;
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const RunOptions& options) {
+  RunResult result;
+  int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
+    for (int* p : {out, err, in}) {
+      CloseIfOpen(p[0]);
+      CloseIfOpen(p[1]);
+    }
+    return result;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!options.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+
+  std::vector<std::string> argvText;
+  argvText.push_back(program);
+  argvText.insert(argvText.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envText = BuildEnvironment(options);
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  CloseIfOpen(in[0]);
+  CloseIfOpen(out[1]);
+  CloseIfOpen(err[1]);
+  if (spawned != 0) {
+    CloseIfOpen(in[1]);
+    CloseIfOpen(out[0]);
+    CloseIfOpen(err[0]);
+    return result;
+  }
+  result.started = true;
+
+  // The child's input is small; a child that does not read it gets EPIPE, not a hang.
+  signal(SIGPIPE, SIG_IGN);
+  if (!options.standardInput.empty()) {
+    const char* data = options.standardInput.data();
+    std::size_t left = options.standardInput.size();
+    while (left > 0) {
+      ssize_t n = write(in[1], data, left);
+      if (n <= 0) break;
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  CloseIfOpen(in[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  char buffer[65536];
+  while (out[0] >= 0 || err[0] >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.standardOutput : result.standardError).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        CloseIfOpen(i == 0 ? out[0] : err[0]);
+      }
+    }
+  }
+  CloseIfOpen(out[0]);
+  CloseIfOpen(err[0]);
+
+  // The pipes close when the child ends, but a child could close them early and go on.
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return result;
+    if (std::chrono::steady_clock::now() >= deadline && !result.timedOut) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+    }
+    usleep(2000);
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+RunResult RunZemfo(const ZemfoRun& run) {
+  namespace fs = std::filesystem;
+  std::string prefix = run.root + "/prefix";
+  std::string home = run.root + "/home";
+  std::error_code ignored;
+  fs::create_directories(home, ignored);
+
+  RunOptions options;
+  options.arguments = run.arguments;
+  options.workingDirectory = run.workingDirectory;
+  options.timeoutSeconds = run.timeoutSeconds;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    std::string name = text.substr(0, text.find('='));
+    if (HasPrefix(name, "ZEMFO_") || HasPrefix(name, "XDG_") || name == "DISPLAY" || name == "WAYLAND_DISPLAY")
+      options.removeVariables.push_back(name);
+  }
+  options.environment["HOME"] = home;
+  options.environment["XDG_DATA_HOME"] = home + "/.local/share";
+  options.environment["XDG_CONFIG_HOME"] = home + "/.config";
+  options.environment["XDG_CACHE_HOME"] = home + "/.cache";
+  options.environment["ZEMFO_PREFIX"] = prefix;
+  options.environment["ZEMFO_UI"] = "headless";
+  if (!run.script.empty()) options.environment["ZEMFO_UI_SCRIPT"] = run.script;
+  if (!run.trace.empty()) options.environment["ZEMFO_UI_TRACE"] = run.trace;
+  for (const auto& [name, value] : run.environment) options.environment[name] = value;
+  return RunProgram(ZEMFO_EXE, options);
+}
+
+}  // namespace zemfo_test
