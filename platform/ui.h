@@ -1,5 +1,16 @@
-// The window toolkit's entry points that the system's non-window code needs.
+// The window toolkit: forms with their controls, the message loop and timers, the
+// message box, input box, file and folder dialogs, the clipboard and the screen.
+// Geometry is in twips; a form is used through one default instance.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -20,4 +31,1072 @@ class ListControl {
   virtual void AddItem(const Text& item) = 0;
 };
 
+// ---------------------------------------------------------------- constants
+// Colours are RGB numbers as the toolkit writes them (red + green*256 + blue*65536);
+// system colours have the high bit set and name a colour of the desktop scheme.
+using Color = std::int32_t;
+constexpr Color RGB(int red, int green, int blue) { return red + green * 256 + blue * 65536; }
+inline constexpr Color vbBlack = 0;
+inline constexpr Color vbRed = 255;
+inline constexpr Color vbGreen = 32768;  // red 0, green 128, blue 0
+inline constexpr Color vbWhite = 0xFFFFFF;
+inline constexpr Color vbApplicationWorkspace = static_cast<Color>(0x8000000C);
+inline constexpr Color vbButtonFace = static_cast<Color>(0x8000000F);
+inline constexpr Color vbWindowBackground = static_cast<Color>(0x80000005);
+inline constexpr Color vbWindowText = static_cast<Color>(0x80000008);
+
+// Shift state bits and mouse buttons.
+inline constexpr int vbShiftMask = 1;
+inline constexpr int vbCtrlMask = 2;
+inline constexpr int vbAltMask = 4;
+inline constexpr int vbLeftButton = 1;
+inline constexpr int vbRightButton = 2;
+inline constexpr int vbMiddleButton = 4;
+
+// Key codes used by the windows.
+inline constexpr int vbKeyReturn = 13;
+inline constexpr int vbKeyEscape = 27;
+inline constexpr int vbKeyDelete = 46;
+inline constexpr int vbKeyA = 65;
+
+// Message box styles and answers.
+inline constexpr int vbOKOnly = 0;
+inline constexpr int vbOKCancel = 1;
+inline constexpr int vbAbortRetryIgnore = 2;
+inline constexpr int vbYesNoCancel = 3;
+inline constexpr int vbYesNo = 4;
+inline constexpr int vbRetryCancel = 5;
+inline constexpr int vbCritical = 16;
+inline constexpr int vbQuestion = 32;
+inline constexpr int vbExclamation = 48;
+inline constexpr int vbInformation = 64;
+inline constexpr int vbDefaultButton1 = 0;
+inline constexpr int vbDefaultButton2 = 256;
+inline constexpr int vbDefaultButton3 = 512;
+inline constexpr int vbOK = 1;
+inline constexpr int vbCancel = 2;
+inline constexpr int vbAbort = 3;
+inline constexpr int vbRetry = 4;
+inline constexpr int vbIgnore = 5;
+inline constexpr int vbYes = 6;
+inline constexpr int vbNo = 7;
+
+// Show modes.
+inline constexpr int vbModeless = 0;
+inline constexpr int vbModal = 1;
+
+// Why a form is being unloaded (Form_QueryUnload).
+inline constexpr int vbFormControlMenu = 0;  // the title bar's close button
+inline constexpr int vbFormCode = 1;         // Unload from the program
+inline constexpr int vbAppWindows = 2;
+inline constexpr int vbAppTaskManager = 3;
+
+// Form border styles.
+inline constexpr int vbBSNone = 0;
+inline constexpr int vbFixedSingle = 1;
+inline constexpr int vbSizable = 2;
+inline constexpr int vbFixedDialog = 3;
+inline constexpr int vbFixedToolWindow = 4;
+inline constexpr int vbSizableToolWindow = 5;
+
+// Form start-up positions.
+inline constexpr int vbStartUpManual = 0;
+inline constexpr int vbStartUpOwner = 1;
+inline constexpr int vbStartUpScreen = 2;
+inline constexpr int vbStartUpWindowsDefault = 3;
+
+// Tree view relationships for Nodes.Add.
+inline constexpr int tvwFirst = 0;
+inline constexpr int tvwLast = 1;
+inline constexpr int tvwNext = 2;
+inline constexpr int tvwPrevious = 3;
+inline constexpr int tvwChild = 4;
+
+// List box styles and multi-selection.
+inline constexpr int vbListBoxStandard = 0;
+inline constexpr int vbListBoxCheckbox = 1;
+inline constexpr int vbMultiSelectNone = 0;
+inline constexpr int vbMultiSelectSimple = 1;
+inline constexpr int vbMultiSelectExtended = 2;
+
+// Combo box styles.
+inline constexpr int vbComboDropdown = 0;  // editable text with a list
+inline constexpr int vbComboSimple = 1;
+inline constexpr int vbComboDropdownList = 2;
+
+// Check box values.
+inline constexpr int vbUnchecked = 0;
+inline constexpr int vbChecked = 1;
+inline constexpr int vbGrayed = 2;
+
+// Alignment of labels and text boxes.
+inline constexpr int vbLeftJustify = 0;
+inline constexpr int vbRightJustify = 1;
+inline constexpr int vbCenter = 2;
+
+using WindowHandle = std::intptr_t;
+
+class Form;
+class Menu;
+
+// Appearance the backends draw and the dump shows; setting it runs no handler.
+struct Look {
+  Color foreColor = vbWindowText;
+  Color backColor = vbButtonFace;
+  bool transparent = false;  // BackStyle 0
+  int alignment = vbLeftJustify;
+  int borderStyle = 1;  // control's own border: 0 none, 1 fixed single
+  Text fontName = u"MS Sans Serif";
+  double fontSize = 8.25;
+  bool fontBold = false;
+  int fontCharset = 204;  // Cyrillic
+  int mousePointer = 0;   // 0 default, 10 up arrow, 4 icon, 99 custom
+  Text picture;           // name of the picture a picture box shows
+};
+
+// ---------------------------------------------------------------- controls
+// Writes a control's state into a dump; implemented by the toolkit.
+class StateWriter {
+ public:
+  virtual ~StateWriter() = default;
+  virtual void Field(const char* name, const Text& value) = 0;
+  virtual void Field(const char* name, std::int64_t value) = 0;
+  virtual void Flag(const char* name, bool value) = 0;
+  virtual void Texts(const char* name, const std::vector<Text>& values) = 0;
+  virtual void Numbers(const char* name, const std::vector<std::int64_t>& values) = 0;
+  // A list of objects: BeginList, then per element BeginObject ... EndObject, EndList.
+  virtual void BeginList(const char* name) = 0;
+  virtual void BeginObject() = 0;
+  virtual void EndObject() = 0;
+  virtual void EndList() = 0;
+};
+
+class Control {
+ public:
+  // Registers the control with its form; index >= 0 for an element of a control array.
+  Control(Form& form, std::string name, int index = -1);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  virtual const char* Kind() const = 0;
+  const std::string& Name() const { return name_; }
+  int Index() const { return index_; }
+  std::string FullName() const;  // "frCRC(1)" for an array element
+  Form& Parent() const { return *form_; }
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int twips);
+  void SetTop(int twips);
+  // A negative width or height is refused: the control keeps its size, false.
+  bool SetWidth(int twips);
+  bool SetHeight(int twips);
+  bool Move(int left, int top, int width, int height);
+  bool Move(int left, int top) { return Move(left, top, width_, height_); }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  // For a timer: whether it runs.
+  virtual void SetEnabled(bool enabled);
+  int TabIndex() const { return tabIndex_; }
+  void SetTabIndex(int index) { tabIndex_ = index; }
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool stop) { tabStop_ = stop; }
+  virtual bool CanTakeFocus() const { return tabStop_; }
+  // Fails (false) when the form is not shown or the control is hidden or disabled.
+  bool SetFocus();
+  bool HasFocus() const;
+  Text ToolTipText() const { return toolTip_; }
+  void SetToolTipText(const Text& text) { toolTip_ = text; }
+  // The frame holding the control (nullptr: the form itself); positions are relative to it.
+  Control* Container() const { return container_; }
+  void SetContainer(Control* frame) { container_ = frame; }
+  void Refresh();
+  Look& look() { return look_; }
+  const Look& look() const { return look_; }
+
+  // Events. Handlers are wired by the form's constructor.
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+  std::function<void()> OnGotFocus;
+  std::function<void()> OnLostFocus;
+  std::function<void(int& keyCode, int shift)> OnKeyDown;
+  std::function<void(int& keyCode, int shift)> OnKeyUp;
+  std::function<void(int& keyAscii)> OnKeyPress;
+  std::function<void(int button, int shift, float x, float y)> OnMouseDown;
+  std::function<void(int button, int shift, float x, float y)> OnMouseUp;
+
+  // Toolkit side: the state for dumps, and user input from a backend.
+  virtual void WriteState(StateWriter& out) const;
+  virtual void UserClick();
+  virtual void UserDblClick();
+
+ protected:
+  void Changed();  // tells the backend that the control needs drawing
+
+ private:
+  Form* form_;
+  std::string name_;
+  int index_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  int tabIndex_ = 0;
+  bool tabStop_ = false;
+  Text toolTip_;
+  Control* container_ = nullptr;
+  Look look_;
+};
+
+// Elements of a control array, reached by their index (which need not start at 0).
+template <class T>
+class ControlArray {
+ public:
+  ControlArray(Form& form, const std::string& name, std::vector<int> indexes) {
+    for (int i : indexes) items_.emplace(i, std::make_unique<T>(form, name, i));
+    indexes_ = std::move(indexes);
+  }
+  T& operator[](int index) { return *items_.at(index); }
+  const T& operator[](int index) const { return *items_.at(index); }
+  bool Has(int index) const { return items_.count(index) != 0; }
+  const std::vector<int>& Indexes() const { return indexes_; }
+  int LBound() const { return indexes_.empty() ? 0 : indexes_.front(); }
+  int UBound() const { return indexes_.empty() ? -1 : indexes_.back(); }
+
+ private:
+  std::unordered_map<int, std::unique_ptr<T>> items_;
+  std::vector<int> indexes_;
+};
+
+class Label : public Control {
+ public:
+  Label(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "label"; }
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text caption_;
+};
+
+class TextBox : public Control {
+ public:
+  TextBox(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "textbox"; }
+  Text GetText() const { return text_; }
+  // Runs OnChange when the text differs; the selection moves to the start.
+  void SetText(const Text& text);
+  int SelStart() const { return selStart_; }
+  int SelLength() const { return selLength_; }
+  // Clamped to the text, as the control does it.
+  void SetSelStart(int position);
+  void SetSelLength(int length);
+  Text SelText() const;
+  bool Locked() const { return locked_; }
+  void SetLocked(bool locked) { locked_ = locked; }
+  bool CanTakeFocus() const override { return true; }
+  std::function<void()> OnChange;
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text text_;
+  int selStart_ = 0;
+  int selLength_ = 0;
+  bool locked_ = false;
+};
+
+class CommandButton : public Control {
+ public:
+  CommandButton(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "button"; }
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption);
+  bool CanTakeFocus() const override { return true; }
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text caption_;
+};
+
+class CheckBox : public Control {
+ public:
+  CheckBox(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "checkbox"; }
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption);
+  int Value() const { return value_; }
+  // A change of value runs OnClick, also when the program sets it.
+  void SetValue(int value);
+  bool Checked() const { return value_ == vbChecked; }
+  bool CanTakeFocus() const override { return true; }
+  void WriteState(StateWriter& out) const override;
+  void UserClick() override;  // the user ticks or unticks it
+
+ private:
+  Text caption_;
+  int value_ = vbUnchecked;
+};
+
+// Shared by list boxes and combo boxes: items counted from 0, the current index.
+class ListBase : public Control, public ListControl {
+ public:
+  ListBase(Form& form, std::string name, int index);
+  int ListCount() const override { return static_cast<int>(items_.size()); }
+  Text List(int index) const override;  // empty text outside the list
+  bool SetList(int index, const Text& item);
+  void AddItem(const Text& item) override;
+  // Inserts at index (0 to ListCount); false outside that range.
+  bool AddItem(const Text& item, int index);
+  bool RemoveItem(int index);
+  void Clear();
+  int ListIndex() const { return listIndex_; }
+  // -1 clears the current item; an index outside the list is refused (false).
+  // A change runs OnClick.
+  bool SetListIndex(int index);
+  int NewIndex() const { return newIndex_; }
+  bool CanTakeFocus() const override { return true; }
+  void WriteState(StateWriter& out) const override;
+
+ protected:
+  virtual void IndexChanged() {}
+  virtual void ItemInserted(int index);
+  virtual void ItemRemoved(int index);
+  virtual void ItemsCleared();
+  std::vector<Text> items_;
+  int listIndex_ = -1;
+  int newIndex_ = -1;
+};
+
+class ComboBox : public ListBase {
+ public:
+  ComboBox(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "combobox"; }
+  int Style() const { return style_; }
+  void SetStyle(int style) { style_ = style; }
+  Text GetText() const override { return text_; }
+  // Runs OnChange when the text differs.
+  void SetText(const Text& text);
+  int SelStart() const { return selStart_; }
+  int SelLength() const { return selLength_; }
+  void SetSelStart(int position);
+  void SetSelLength(int length);
+  bool Locked() const { return locked_; }
+  void SetLocked(bool locked) { locked_ = locked; }
+  std::function<void()> OnChange;
+  void WriteState(StateWriter& out) const override;
+
+ protected:
+  void IndexChanged() override;
+
+ private:
+  int style_ = vbComboDropdown;
+  Text text_;
+  int selStart_ = 0;
+  int selLength_ = 0;
+  bool locked_ = false;
+};
+
+// In the check-box style, Selected(i) is the tick of item i and ListIndex the
+// highlighted item; otherwise Selected(i) is the highlight (several with MultiSelect).
+class ListBox : public ListBase {
+ public:
+  ListBox(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "listbox"; }
+  int Style() const { return style_; }
+  void SetStyle(int style) { style_ = style; }
+  int MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(int mode) { multiSelect_ = mode; }
+  Text GetText() const override;  // the current item's text
+  bool Selected(int index) const;
+  // Runs OnItemCheck for a change of tick in the check-box style.
+  bool SetSelected(int index, bool selected);
+  int SelCount() const;
+  int TopIndex() const { return topIndex_; }
+  void SetTopIndex(int index);
+  std::function<void(int index)> OnItemCheck;
+  void WriteState(StateWriter& out) const override;
+
+ protected:
+  void ItemInserted(int index) override;
+  void ItemRemoved(int index) override;
+  void ItemsCleared() override;
+
+ private:
+  int style_ = vbListBoxStandard;
+  int multiSelect_ = vbMultiSelectNone;
+  std::vector<char> selected_;  // highlight per item
+  std::vector<char> checked_;   // tick per item (check-box style)
+  int topIndex_ = 0;
+};
+
+class Frame : public Control {
+ public:
+  Frame(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "frame"; }
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text caption_;
+};
+
+class Line : public Control {
+ public:
+  Line(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "line"; }
+  int X1() const { return x1_; }
+  int Y1() const { return y1_; }
+  int X2() const { return x2_; }
+  int Y2() const { return y2_; }
+  void SetPoints(int x1, int y1, int x2, int y2);
+  Color BorderColor() const { return look().foreColor; }
+  void SetBorderColor(Color color) { look().foreColor = color; }
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
+};
+
+// A picture used as a button: OnClick and the mouse events.
+class PictureBox : public Control {
+ public:
+  PictureBox(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "picture"; }
+  void WriteState(StateWriter& out) const override;
+};
+
+class Timer : public Control {
+ public:
+  Timer(Form& form, std::string name, int index = -1);
+  ~Timer() override;
+  const char* Kind() const override { return "timer"; }
+  int Interval() const { return interval_; }
+  // Restarts the count when the timer runs. 0 stops it from firing.
+  void SetInterval(int ms);
+  // Enabled: the timer runs (counting from now) while its form is loaded.
+  void SetEnabled(bool enabled) override;
+  bool Running() const;
+  std::function<void()> OnTimer;
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  friend class Form;
+  friend struct TimerAccess;
+  int interval_ = 0;
+  std::uint32_t due_ = 0;  // tick count of the next firing
+  bool firing_ = false;
+};
+
+class Menu : public Control {
+ public:
+  Menu(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "menu"; }
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption) { caption_ = caption; }
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked) { checked_ = checked; }
+  // Items under this menu, in their order (for popups and the dump).
+  void AddItem(Menu& item);
+  const std::vector<Menu*>& Items() const { return children_; }
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text caption_;
+  bool checked_ = false;
+  std::vector<Menu*> children_;
+};
+
+class StatusBar : public Control {
+ public:
+  StatusBar(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "statusbar"; }
+  Text SimpleText() const { return simpleText_; }
+  void SetSimpleText(const Text& text);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  Text simpleText_;
+};
+
+class ProgressBar : public Control {
+ public:
+  ProgressBar(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "progressbar"; }
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Value() const { return value_; }
+  // A value outside Min..Max, or Min not below Max, is refused (false), as the
+  // control refuses it.
+  bool SetMin(int min);
+  bool SetMax(int max);
+  bool SetValue(int value);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  int min_ = 0, max_ = 100, value_ = 0;
+};
+
+class UpDown : public Control {
+ public:
+  UpDown(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "updown"; }
+  int Value() const { return value_; }
+  void SetValue(int value);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  void SetRange(int min, int max);
+  int Increment() const { return increment_; }
+  void SetIncrement(int step) { increment_ = step; }
+  std::function<void()> OnUpClick;
+  std::function<void()> OnDownClick;
+  std::function<void()> OnChange;
+  // The user presses an arrow: the position steps within the range, then the event.
+  void UserArrow(bool up);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  int value_ = 0, min_ = 0, max_ = 10, increment_ = 1;
+};
+
+// ---------------------------------------------------------------- list view
+class ListView;
+
+class ColumnHeader {
+ public:
+  Text GetText() const { return text_; }
+  void SetText(const Text& text);
+  int Width() const { return width_; }
+  bool SetWidth(int twips);  // a negative width is refused
+  Text Key() const { return key_; }
+  int Index() const { return index_; }  // 1-based
+
+ private:
+  friend class ColumnHeaders;
+  ListView* view_ = nullptr;
+  Text text_, key_;
+  int width_ = 1440;
+  int index_ = 0;
+};
+
+class ColumnHeaders {
+ public:
+  explicit ColumnHeaders(ListView& view) : view_(&view) {}
+  // index 0 (or Count()+1) adds at the end; nullptr for a key already present
+  // or an index out of range.
+  ColumnHeader* Add(int index, const Text& key, const Text& text, int width = -1);
+  ColumnHeader* Add(const Text& text, int width = -1) { return Add(0, Text(), text, width); }
+  int Count() const { return static_cast<int>(columns_.size()); }
+  ColumnHeader* Item(int index);  // 1-based; nullptr outside
+  bool Remove(int index);
+  void Clear();
+
+ private:
+  ListView* view_;
+  std::vector<std::unique_ptr<ColumnHeader>> columns_;
+};
+
+class ListItem {
+ public:
+  Text GetText() const { return text_; }
+  void SetText(const Text& text);
+  Text Key() const { return key_; }
+  int Index() const { return index_; }  // 1-based
+  // Sub-item i (1 to columns - 1): column i + 1. Outside that range: empty text,
+  // and a set is refused (false).
+  Text SubItems(int i) const;
+  bool SetSubItem(int i, const Text& text);
+  int SubItemCount() const { return static_cast<int>(sub_.size()); }
+  Color ForeColor() const { return foreColor_; }
+  void SetForeColor(Color color);
+  bool Selected() const { return selected_; }
+  void SetSelected(bool selected);
+  Text Tag() const { return tag_; }
+  void SetTag(const Text& tag) { tag_ = tag; }
+
+ private:
+  friend class ListItems;
+  friend class ListView;
+  ListView* view_ = nullptr;
+  Text text_, key_, tag_;
+  std::vector<Text> sub_;
+  Color foreColor_ = vbWindowText;
+  bool selected_ = false;
+  int index_ = 0;
+};
+
+class ListItems {
+ public:
+  explicit ListItems(ListView& view) : view_(&view) {}
+  // index 0 (or Count()+1) adds at the end. nullptr, nothing added, when the key
+  // is already present (keys compare without regard to case) or the index is out
+  // of range. An empty key adds the row without a key.
+  ListItem* Add(int index, const Text& key, const Text& text);
+  ListItem* Add(const Text& text) { return Add(0, Text(), text); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  ListItem* Item(int index);  // 1-based; nullptr outside
+  const ListItem* Item(int index) const;
+  ListItem* Item(const Text& key);  // nullptr when absent
+  bool Remove(int index);
+  void Clear();
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  friend class ListView;
+  friend class ListItem;
+  ListView* view_;
+  std::vector<std::unique_ptr<ListItem>> items_;
+  std::unordered_map<Text, ListItem*> keys_;  // upper-cased key
+};
+
+// Report (details) view with column headers and sub-items.
+class ListView : public Control {
+ public:
+  ListView(Form& form, std::string name, int index = -1);
+  ~ListView() override;
+  const char* Kind() const override { return "listview"; }
+  class ColumnHeaders& ColumnHeaders() { return columns_; }
+  const class ColumnHeaders& ColumnHeaders() const { return columns_; }
+  class ListItems& ListItems() { return items_; }
+  const class ListItems& ListItems() const { return items_; }
+  // The default text colour new rows take.
+  Color ForeColor() const { return look().foreColor; }
+  void SetForeColor(Color color) { look().foreColor = color; }
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool multi) { multiSelect_ = multi; }
+  ListItem* SelectedItem() const { return selectedItem_; }
+  void SetSelectedItem(ListItem* item);
+  bool CanTakeFocus() const override { return true; }
+  std::function<void(ListItem& item)> OnItemClick;
+  std::function<void(ColumnHeader& column)> OnColumnClick;
+  // The user clicks a row: it becomes the selected item (the only one), then OnItemClick.
+  void UserItemClick(ListItem& item);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  friend class ui::ListItems;
+  friend class ui::ListItem;
+  class ColumnHeaders columns_;
+  class ListItems items_;
+  bool multiSelect_ = false;
+  ListItem* selectedItem_ = nullptr;
+};
+
+// ---------------------------------------------------------------- tree view
+class TreeView;
+
+class Node {
+ public:
+  Text GetText() const { return text_; }
+  void SetText(const Text& text);
+  Text Key() const { return key_; }
+  int Index() const { return index_; }  // 1-based position in order of insertion
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  bool Expanded() const { return expanded_; }
+  void SetExpanded(bool expanded);
+  bool Selected() const;
+  void SetSelected(bool selected);
+  Node* Parent() const { return parent_; }
+  int Children() const { return childCount_; }
+  Node* Child() const { return firstChild_; }  // first child
+  Node* Next() const { return next_; }         // next sibling
+  Node* Previous() const { return prev_; }
+  Node* FirstSibling() const;
+  Node* LastSibling() const;
+  Node* Root() const;
+  Color ForeColor() const { return foreColor_; }
+  void SetForeColor(Color color) { foreColor_ = color; }
+  Text Tag() const { return tag_; }
+  void SetTag(const Text& tag) { tag_ = tag; }
+
+ private:
+  friend class Nodes;
+  friend class TreeView;
+  TreeView* tree_ = nullptr;
+  Text text_, key_, tag_;
+  bool checked_ = false;
+  bool expanded_ = false;
+  Color foreColor_ = vbWindowText;
+  int index_ = 0;
+  Node* parent_ = nullptr;
+  Node* firstChild_ = nullptr;
+  Node* lastChild_ = nullptr;
+  Node* next_ = nullptr;
+  Node* prev_ = nullptr;
+  int childCount_ = 0;
+};
+
+class Nodes {
+ public:
+  explicit Nodes(TreeView& tree) : tree_(&tree) {}
+  // A node at the top level, last. nullptr (nothing added) when the key is already
+  // present (keys compare without regard to case).
+  Node* Add(const Text& key, const Text& text) { return Add(nullptr, tvwLast, key, text); }
+  // Relative to another node (nullptr: the top level, where only tvwFirst and
+  // tvwLast apply). nullptr when the key is present or the relative is unknown.
+  Node* Add(Node* relative, int relationship, const Text& key, const Text& text);
+  Node* Add(const Text& relativeKey, int relationship, const Text& key, const Text& text);
+  int Count() const { return static_cast<int>(nodes_.size()); }
+  Node* Item(int index);  // 1-based; nullptr outside
+  const Node* Item(int index) const;
+  Node* Item(const Text& key);
+  // Removes the node and everything below it; positions close up.
+  bool Remove(int index);
+  bool Remove(const Text& key);
+  void Clear();
+  auto begin() const { return nodes_.begin(); }
+  auto end() const { return nodes_.end(); }
+
+ private:
+  friend class TreeView;
+  void Unlink(Node* node);
+  TreeView* tree_;
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::unordered_map<Text, Node*> keys_;
+  Node* firstRoot_ = nullptr;
+  Node* lastRoot_ = nullptr;
+};
+
+class TreeView : public Control {
+ public:
+  TreeView(Form& form, std::string name, int index = -1);
+  ~TreeView() override;
+  const char* Kind() const override { return "treeview"; }
+  class Nodes& Nodes() { return nodes_; }
+  const class Nodes& Nodes() const { return nodes_; }
+  bool Checkboxes() const { return checkboxes_; }
+  void SetCheckboxes(bool on) { checkboxes_ = on; }
+  Node* SelectedItem() const { return selected_; }
+  void SetSelectedItem(Node* node);
+  bool CanTakeFocus() const override { return true; }
+  std::function<void(Node& node)> OnNodeClick;
+  std::function<void(Node& node)> OnNodeCheck;
+  std::function<void(Node& node)> OnExpand;
+  std::function<void(Node& node)> OnCollapse;
+  // The user clicks a node (it becomes the selected node) or ticks its box.
+  void UserNodeClick(Node& node);
+  void UserNodeCheck(Node& node, bool checked);
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  friend class Node;
+  friend class ui::Nodes;
+  class Nodes nodes_;
+  bool checkboxes_ = false;
+  Node* selected_ = nullptr;
+};
+
+// ---------------------------------------------------------------- common dialog
+class CommonDialog : public Control {
+ public:
+  CommonDialog(Form& form, std::string name, int index = -1);
+  const char* Kind() const override { return "commondialog"; }
+  Text Filter() const { return filter_; }
+  void SetFilter(const Text& filter) { filter_ = filter; }
+  Text FileName() const { return fileName_; }
+  void SetFileName(const Text& name) { fileName_ = name; }
+  Text DialogTitle() const { return title_; }
+  void SetDialogTitle(const Text& title) { title_ = title; }
+  Text InitDir() const { return initDir_; }
+  void SetInitDir(const Text& dir) { initDir_ = dir; }
+  int FilterIndex() const { return filterIndex_; }
+  void SetFilterIndex(int index) { filterIndex_ = index; }
+  // Modal. True with FileName set to the chosen path; false for Cancel, which
+  // leaves FileName empty (the error of a cancelled dialog is not raised).
+  bool ShowOpen();
+  bool ShowSave();
+  void WriteState(StateWriter& out) const override;
+
+ private:
+  bool Run(const char* kind);
+  Text filter_, fileName_, title_, initDir_;
+  int filterIndex_ = 0;
+};
+
+// ---------------------------------------------------------------- forms
+class Form {
+ public:
+  Form(std::string name, Text designCaption);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // Loads the form (runs Form_Load) when it is not loaded; true when it is loaded
+  // afterwards (a load handler may unload it).
+  bool Load();
+  // Loads when needed, makes the form visible (Form_Resize runs at the first
+  // showing) and, for vbModal, runs a nested loop until the form is hidden or unloaded.
+  void Show(int modal = vbModeless, Form* owner = nullptr);
+  void Hide();
+  // Unload from the program: Form_QueryUnload (vbFormCode) and Form_Unload may
+  // cancel it (false). The next use of the default instance creates a fresh form.
+  bool Unload();
+  // The title bar's close button (vbFormControlMenu).
+  bool UserClose();
+  void Refresh();
+  bool Loaded() const { return loaded_; }
+  bool IsModal() const { return modal_; }
+  Form* Owner() const { return owner_; }
+
+  Text Caption() const { return caption_; }
+  void SetCaption(const Text& caption);
+  bool Visible() const { return visible_; }
+  // True shows (modeless), false hides.
+  void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+  // Outer geometry (border and title bar included), twips.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int twips);
+  void SetTop(int twips);
+  bool SetWidth(int twips);
+  bool SetHeight(int twips);
+  bool Move(int left, int top, int width, int height);
+  // Inner size (without border and title bar), twips.
+  int ScaleWidth() const;
+  int ScaleHeight() const;
+  // Sets the outer size from an inner size.
+  void SetClientSize(int width, int height);
+
+  int BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(int style);  // keeps the inner size
+  int StartUpPosition() const { return startUpPosition_; }
+  void SetStartUpPosition(int position) { startUpPosition_ = position; }
+  bool HasIcon() const { return icon_; }
+  void SetIcon(bool programIcon) { icon_ = programIcon; }
+  bool MinButton() const { return minButton_; }
+  bool MaxButton() const { return maxButton_; }
+  void SetMinButton(bool on) { minButton_ = on; }
+  void SetMaxButton(bool on) { maxButton_ = on; }
+  bool ShowInTaskbar() const { return showInTaskbar_; }
+  void SetShowInTaskbar(bool on) { showInTaskbar_ = on; }
+  // The form sees key events before its controls.
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool on) { keyPreview_ = on; }
+  Look& look() { return look_; }
+  const Look& look() const { return look_; }
+  // 0 while the form is not loaded.
+  WindowHandle hWnd() const { return hwnd_; }
+  Control* ActiveControl() const { return focus_; }
+
+  // Persistent drawing on the form (twips from the inner top left corner):
+  // what is drawn stays until Cls; a line drawn over the same points replaces
+  // the one drawn there before.
+  struct DrawnLine {
+    int x1, y1, x2, y2;
+    Color color;
+  };
+  void DrawLine(int x1, int y1, int x2, int y2, Color color);
+  void Cls();
+  const std::vector<DrawnLine>& DrawnLines() const { return lines_; }
+
+  // The context menu pops up at the mouse position; its items are then clicked
+  // through the menu's events.
+  void PopupMenu(Menu& menu);
+
+  // Window effects the backends draw.
+  int Alpha() const { return alpha_; }            // 255 opaque
+  bool Layered() const { return layered_; }
+  bool TopMost() const { return topMost_; }
+  struct Region {
+    int x1, y1, x2, y2, ellipseWidth, ellipseHeight;  // pixels
+  };
+  const std::optional<Region>& WindowRegion() const { return region_; }
+
+  // Events: override in the form.
+  virtual void Form_Load() {}
+  virtual void Form_Activate() {}
+  virtual void Form_Resize() {}
+  virtual void Form_QueryUnload(int& cancel, int unloadMode) { (void)cancel; (void)unloadMode; }
+  virtual void Form_Unload(int& cancel) { (void)cancel; }
+  virtual void Form_KeyDown(int& keyCode, int shift) { (void)keyCode; (void)shift; }
+  virtual void Form_KeyUp(int& keyCode, int shift) { (void)keyCode; (void)shift; }
+  virtual void Form_KeyPress(int& keyAscii) { (void)keyAscii; }
+  virtual void Form_MouseDown(int button, int shift, float x, float y) { (void)button; (void)shift; (void)x; (void)y; }
+  virtual void Form_MouseUp(int button, int shift, float x, float y) { (void)button; (void)shift; (void)x; (void)y; }
+  virtual void Form_Click() {}
+
+  // Toolkit side.
+  const std::vector<Control*>& Controls() const { return controls_; }
+  Control* FindControl(const std::string& name, int index = -1) const;
+  void WriteState(StateWriter& out) const;
+  // Key input as the user gives it: to the control with the focus (or `target`),
+  // the form first when KeyPreview is on.
+  void UserKey(Control* target, int action, int code, int shift);  // action 0 down, 1 up, 2 press
+  void UserMouse(Control* target, bool down, int button, int shift);
+  bool renew_ = false;  // the default instance is replaced at its next use
+
+ private:
+  friend class Control;
+  friend class Toolkit;
+  friend class Timer;
+  friend struct FormAccess;
+  void Register(Control* control);
+  void Unregister(Control* control);
+  void PlaceForShowing();
+  void Resized();
+  void FinishUnload();
+
+  std::string name_;
+  Text caption_;
+  bool loaded_ = false;
+  bool loading_ = false;
+  bool visible_ = false;
+  bool shownOnce_ = false;
+  bool enabled_ = true;
+  bool modal_ = false;
+  Form* owner_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int borderStyle_ = vbSizable;
+  int startUpPosition_ = vbStartUpWindowsDefault;
+  bool icon_ = false;
+  bool minButton_ = true, maxButton_ = true, showInTaskbar_ = true;
+  bool keyPreview_ = false;
+  Look look_;
+  WindowHandle hwnd_ = 0;
+  Control* focus_ = nullptr;
+  std::vector<Control*> controls_;
+  std::vector<DrawnLine> lines_;
+  int alpha_ = 255;
+  bool layered_ = false;
+  bool topMost_ = false;
+  std::optional<Region> region_;
+  std::uint32_t exStyle_ = 0;
+  int modalDepth_ = 0;
+};
+
+// The default instance of form class F: created on first use, and created anew
+// on the first use after it was unloaded (the old object stays valid while its
+// handlers may still run). A form's header declares its accessor beside the class
+// with UI_DEFAULT_INSTANCE(frmCRC), its source defines it with
+// UI_DEFINE_DEFAULT_INSTANCE(frmCRC); then `frmCRC()` is the one instance.
+// Inside the form's own methods `frmCRC` names the class: use `*this` there.
+void RetireForm(Form* form);
+template <class F>
+F& DefaultInstance() {
+  static F* instance = nullptr;
+  if (instance == nullptr || (instance->renew_ && !instance->Loaded())) {
+    if (instance != nullptr) RetireForm(instance);
+    instance = new F();
+  }
+  return *instance;
+}
+
+// Every form object that exists, and the loaded ones in loading order.
+std::vector<Form*> LoadedForms();
+Form* FindLoadedForm(const std::string& name);
+Form* FormFromHandle(WindowHandle handle);
+
+// The accessor has the form's name, as the toolkit's default instance has.
+#define UI_DEFAULT_INSTANCE(F)                                                      \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wshadow\"") \
+  class F& F();                                                                   \
+  _Pragma("GCC diagnostic pop")
+#define UI_DEFINE_DEFAULT_INSTANCE(F)                                               \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wshadow\"") \
+  class F& F() { return ::ui::DefaultInstance<class F>(); }                       \
+  _Pragma("GCC diagnostic pop")
+
+// ---------------------------------------------------------------- dialogs and services
+// The message box: the answer (vbOK ... vbNo).
+int MsgBox(const Text& prompt, int buttons = vbOKOnly, const Text& title = Text());
+// The standard input box with OK and Cancel; Cancel gives the empty text.
+Text InputBox(const Text& prompt, const Text& title = Text(), const Text& defaultText = Text());
+// The folder dialog: the chosen folder in the program's form (C:\...), empty for Cancel.
+Text BrowseFolderDialog(const Text& title, Form* owner = nullptr);
+
+// The clipboard's text.
+void ClipboardClear();
+void ClipboardSetText(const Text& text);
+Text ClipboardGetText();
+
+// Screen metrics: 15 twips per pixel headless; 0 means no screen information.
+namespace Screen {
+int TwipsPerPixelX();
+int TwipsPerPixelY();
+int Width();   // twips
+int Height();  // twips
+}  // namespace Screen
+
+// Tells the trace that the program started another program (its command line).
+void NoteLaunch(const Text& commandLine);
+
+// ---------------------------------------------------------------- the toolkit's life
+struct StartOptions {
+  // "headless" or "qt"; empty: ZEMFO_UI, else qt with a display, else headless.
+  std::string backend;
+  // Script and trace files; empty: ZEMFO_UI_SCRIPT and ZEMFO_UI_TRACE.
+  std::string scriptFile;
+  std::string traceFile;
+  // Script lines given directly (in-process tests); used instead of a file.
+  std::optional<std::vector<std::string>> scriptLines;
+  // The virtual clock (always on under a script), starting at this tick count.
+  bool virtualClock = false;
+  std::uint32_t startTicks = 0;
+  // Where the readable last dump of a run without a script goes (stdout when empty).
+  bool quietLastDump = false;
+};
+// Chooses the backend, reads the script, opens the trace and installs the clock
+// and the exit hook. A second call starts afresh (tests): every form is dropped.
+bool Start(const StartOptions& options = StartOptions());
+// Serves the message loop until no form is loaded.
+void RunMessageLoop();
+// The virtual clock's tick count and its advance (tests).
+void AdvanceClock(std::uint32_t ms);
+void SetClockTicks(std::uint32_t ticks);
+// Screen metrics of the headless backend (tests).
+void SetTwipsPerPixel(int x, int y);
+
 }  // namespace ui
+
+// Window calls of the Windows API that the window effects use.
+namespace win {
+
+using HWND = ui::WindowHandle;
+using HRGN = std::intptr_t;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr std::uint32_t WS_EX_LAYERED = 0x80000;
+inline constexpr std::uint32_t WS_EX_TOPMOST = 0x8;
+inline constexpr std::uint32_t LWA_ALPHA = 2;
+inline constexpr HWND HWND_TOPMOST = -1;
+inline constexpr HWND HWND_NOTOPMOST = -2;
+inline constexpr std::uint32_t SWP_NOSIZE = 1;
+inline constexpr std::uint32_t SWP_NOMOVE = 2;
+inline constexpr std::uint32_t SWP_NOACTIVATE = 0x10;
+inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0xA1;
+inline constexpr std::intptr_t HTCAPTION = 2;
+
+// 0 (error code set) for a handle that names no window.
+std::int32_t GetWindowLongA(HWND window, int index);
+std::int32_t SetWindowLongA(HWND window, int index, std::int32_t value);
+bool SetLayeredWindowAttributes(HWND window, std::uint32_t colorKey, std::uint8_t alpha, std::uint32_t flags);
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, std::uint32_t flags);
+HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int ellipseWidth, int ellipseHeight);
+bool SetWindowRgn(HWND window, HRGN region, bool redraw);
+bool ReleaseCapture();
+std::intptr_t SendMessageA(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
+HWND GetForegroundWindow();
+
+// Waits for window input of the thread (no handles are waited on here): 0 when
+// input is pending, WAIT_TIMEOUT when the time passed, WAIT_FAILED otherwise.
+inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
+inline constexpr std::uint32_t WAIT_TIMEOUT = 258;
+inline constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr std::uint32_t QS_ALLINPUT = 255;
+std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const std::intptr_t* handles, bool waitAll,
+                                        std::uint32_t milliseconds, std::uint32_t wakeMask);
+
+}  // namespace win
