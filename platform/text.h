@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using Text = std::u16string;
 using TextView = std::u16string_view;
@@ -73,6 +74,13 @@ std::size_t InStr(std::size_t start, TextView haystack, TextView needle, bool te
 // not negative (" 12", "-5", " 1.5").
 Text Str(std::int64_t number);
 Text Str(double number);
+// Any other whole number (int, unsigned, ...) as a 64-bit one, so Str(count) with
+// an int is not ambiguous between the two above.
+template <typename Whole>
+  requires(std::is_integral_v<Whole> && !std::is_same_v<Whole, bool> && !std::is_same_v<Whole, std::int64_t>)
+Text Str(Whole number) {
+  return Str(static_cast<std::int64_t>(number));
+}
 // Format with the digit patterns the windows use: "0", "00", "000", "000000"
 // (at least that many digits, zero-filled; a negative number keeps its sign).
 Text Format(std::int64_t number, TextView pattern);

@@ -100,3 +100,15 @@ TEST(RoundingHalfToEven, OutOfRangeInputIsClampedNotUndefined) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrOfWholeNumbers, TakesEveryIntegerType) {
+  EXPECT_EQ(vb::Str(7), u" 7");
+  EXPECT_EQ(vb::Str(-7), u"-7");
+  EXPECT_EQ(vb::Str(std::int32_t{-2147483647 - 1}), u"-2147483648");
+  EXPECT_EQ(vb::Str(std::uint32_t{4294967295u}), u" 4294967295");
+  EXPECT_EQ(vb::Str(static_cast<short>(3)), u" 3");
+}
+
+}  // namespace
