@@ -1,0 +1,475 @@
+// The registry's SQLite database: opened per call (or per transaction group), WAL
+// mode and a busy timeout so that several processes share it, created with the
+// entries a fresh Windows installation has, never repaired or overwritten.
+#include "platform/registry/store.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace regstore {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::mutex& ReportMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// The running transaction group (one per process; the program has one thread
+// that touches the registry).
+struct Group {
+  int depth = 0;
+  std::unique_ptr<Connection> conn;
+  bool refused = false;  // the write lock could not be had: writes fail
+  bool write = false;
+};
+Group& TheGroup() {
+  static Group g;
+  return g;
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, folded TEXT NOT NULL, gen INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, folded))",
+    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
+    " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, folded),"
+    " UNIQUE(key, seq)) WITHOUT ROWID",
+    "INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES"
+    " (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
+    " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE')",
+    "INSERT OR IGNORE INTO meta(name, value) VALUES ('format', '1')",
+};
+
+struct Seed {
+  win::HKEY root;
+  const char16_t* path;
+  const char16_t* name;
+  win::DWORD type;
+  const char16_t* text;
+};
+// What a fresh installation has and the program reads: file classes of .txt,
+// .lnk and .exe, Explorer's App Paths entry and the drive "find" command.
+const Seed kSeeds[] = {
+    {win::HKEY_CLASSES_ROOT, u".txt", u"", win::REG_SZ, u"txtfile"},
+    {win::HKEY_CLASSES_ROOT, u"txtfile", u"", win::REG_SZ, u"Текстовый документ"},
+    {win::HKEY_CLASSES_ROOT, u"txtfile\\shell\\open\\command", u"", win::REG_EXPAND_SZ,
+     u"%SystemRoot%\\system32\\NOTEPAD.EXE %1"},
+    {win::HKEY_CLASSES_ROOT, u".lnk", u"", win::REG_SZ, u"lnkfile"},
+    {win::HKEY_CLASSES_ROOT, u"lnkfile", u"", win::REG_SZ, u"Ярлык"},
+    {win::HKEY_CLASSES_ROOT, u"lnkfile", u"IsShortcut", win::REG_SZ, u""},
+    {win::HKEY_CLASSES_ROOT, u".exe", u"", win::REG_SZ, u"exefile"},
+    {win::HKEY_CLASSES_ROOT, u"exefile", u"", win::REG_SZ, u"Приложение"},
+    {win::HKEY_CLASSES_ROOT, u"exefile\\shell\\open\\command", u"", win::REG_SZ, u"\"%1\" %*"},
+    {win::HKEY_CLASSES_ROOT, u"Drive\\shell\\find\\command", u"", win::REG_EXPAND_SZ,
+     u"%SystemRoot%\\Explorer.exe"},
+    {win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\explorer.exe", u"",
+     win::REG_SZ, u"%SystemRoot%\\explorer.exe"},
+};
+
+std::string Utf8(const Text& t) { return cp::ToUtf8(t); }
+
+// Writes the first-run entries straight into the tables (the calls would check
+// write access, which a fresh machine's set-up does not need).
+bool WriteSeeds(Connection& c) {
+  for (const Seed& s : kSeeds) {
+    std::int64_t id = RootKeyId(s.root);
+    Text path = s.path;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find(u'\\', start);
+      if (end == Text::npos) end = path.size();
+      Text part = path.substr(start, end - start);
+      start = end + 1;
+      if (part.empty()) continue;
+      sqlite3_stmt* ins = c.Prepare("INSERT OR IGNORE INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
+      std::string name = Utf8(part), folded = Utf8(vb::UCase(part));
+      sqlite3_bind_int64(ins, 1, id);
+      sqlite3_bind_text(ins, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 3, folded.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(ins) != SQLITE_DONE) return false;
+      sqlite3_stmt* sel = c.Prepare("SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+      sqlite3_bind_int64(sel, 1, id);
+      sqlite3_bind_text(sel, 2, folded.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(sel) != SQLITE_ROW) return false;
+      id = sqlite3_column_int64(sel, 0);
+    }
+    std::string data = cp::ToAnsi(s.text);
+    data.push_back('\0');
+    std::string name = Utf8(s.name), folded = Utf8(vb::UCase(s.name));
+    sqlite3_stmt* ins = c.Prepare(
+        "INSERT OR IGNORE INTO vals(key, seq, name, folded, type, data)"
+        " VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM vals WHERE key = ?1), ?2, ?3, ?4, ?5)");
+    sqlite3_bind_int64(ins, 1, id);
+    sqlite3_bind_text(ins, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 3, folded.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(ins, 4, s.type);
+    sqlite3_bind_blob(ins, 5, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(ins) != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+std::string NewInstanceId() {
+  std::random_device rd;
+  std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+  return buf;
+}
+
+// Creates the tables and the first-run entries in an empty database; another
+// process doing the same at once is serialised by the write lock.
+bool Initialise(Connection& c) {
+  sqlite3_stmt* mode = c.Prepare("PRAGMA journal_mode=WAL");
+  if (!mode) return false;
+  sqlite3_step(mode);
+  sqlite3_reset(mode);
+  if (!c.Exec("BEGIN IMMEDIATE")) return false;
+  bool ok = true;
+  for (const char* sql : kSchema) ok = ok && c.Exec(sql);
+  if (ok) {
+    sqlite3_stmt* seeded = c.Prepare("SELECT 1 FROM meta WHERE name = 'seeded'");
+    bool already = seeded && sqlite3_step(seeded) == SQLITE_ROW;
+    if (seeded) sqlite3_reset(seeded);
+    if (!already) {
+      ok = WriteSeeds(c);
+      sqlite3_stmt* mark = c.Prepare("INSERT INTO meta(name, value) VALUES ('seeded', '1'), ('instance', ?1)");
+      std::string id = NewInstanceId();
+      ok = ok && mark && (sqlite3_bind_text(mark, 1, id.c_str(), -1, SQLITE_TRANSIENT), sqlite3_step(mark) == SQLITE_DONE);
+    }
+  }
+  ok = ok && c.Exec("COMMIT");
+  if (!ok) c.Exec("ROLLBACK");
+  return ok;
+}
+
+enum class Problem { None, NoPrefix, Damaged, Foreign, Unreadable, Busy };
+
+// Reads the database's identity; Problem::None when it is ours and readable.
+Problem ReadIdentity(Connection& c, bool& empty) {
+  empty = false;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(c.db, "SELECT value FROM meta WHERE name = 'instance'", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* v = sqlite3_column_text(st, 0);
+      c.instance = v ? reinterpret_cast<const char*>(v) : "";
+      sqlite3_finalize(st);
+      return Problem::None;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) return Problem::Foreign;
+  } else {
+    sqlite3_finalize(st);
+  }
+  int code = rc & 0xFF;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return Problem::Busy;
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return Problem::Damaged;
+  if (code == SQLITE_ERROR) {
+    // No meta table: an empty database is ours to set up, anything else is not.
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(c.db, "SELECT COUNT(*) FROM sqlite_master", -1, &count, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(count);
+      return Problem::Damaged;
+    }
+    int step = sqlite3_step(count);
+    bool none = step == SQLITE_ROW && sqlite3_column_int64(count, 0) == 0;
+    sqlite3_finalize(count);
+    if (step != SQLITE_ROW) return (step & 0xFF) == SQLITE_BUSY ? Problem::Busy : Problem::Damaged;
+    if (none) {
+      empty = true;
+      return Problem::None;
+    }
+    return Problem::Foreign;
+  }
+  return Problem::Unreadable;
+}
+
+std::unique_ptr<Connection> Open(win::DWORD& error) {
+  const std::string& prefix = host::PrefixDir();
+  struct stat st{};
+  if (prefix.empty() || ::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ReportOnce("the registry is not available: the prefix folder " + (prefix.empty() ? std::string("(none)") : prefix) +
+               " does not exist; reads find nothing and writes change nothing");
+    error = win::ERROR_REGISTRY_IO_FAILED;
+    return nullptr;
+  }
+  auto c = std::make_unique<Connection>();
+  c->path = host::RegistryFile();
+  int rc = sqlite3_open_v2(c->path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  c->writable = rc == SQLITE_OK;
+  if (rc != SQLITE_OK) {
+    sqlite3_close(c->db);
+    c->db = nullptr;
+    rc = sqlite3_open_v2(c->path.c_str(), &c->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close(c->db);
+      c->db = nullptr;
+      ReportOnce("the registry " + c->path + " cannot be opened; reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_IO_FAILED;
+      return nullptr;
+    }
+  }
+  sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+  sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  c->Exec("PRAGMA synchronous=NORMAL");
+
+  bool empty = false;
+  Problem p = ReadIdentity(*c, empty);
+  if (p == Problem::None && empty) {
+    if (!c->writable || !Initialise(*c)) {
+      ReportOnce("the registry " + c->path + " cannot be created; reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_IO_FAILED;
+      return nullptr;
+    }
+    p = ReadIdentity(*c, empty);
+  }
+  switch (p) {
+    case Problem::None:
+      break;
+    case Problem::Busy:
+      error = win::ERROR_BUSY;
+      return nullptr;
+    case Problem::Damaged:
+      ReportOnce("the registry " + c->path +
+                 " is damaged; it is left as it is: reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_CORRUPT;
+      return nullptr;
+    case Problem::Foreign:
+      ReportOnce("the registry " + c->path +
+                 " is not a registry database; it is left as it is: reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_CORRUPT;
+      return nullptr;
+    default:
+      ReportOnce("the registry " + c->path + " cannot be read; reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_IO_FAILED;
+      return nullptr;
+  }
+  if (!c->writable) ReportOnce("the registry " + c->path + " is read-only; writes change nothing");
+  return c;
+}
+
+bool ParseRootList(const std::string& text, unsigned& mask) {
+  mask = 0;
+  std::string token;
+  auto flush = [&]() -> bool {
+    if (token.empty()) return true;
+    std::string t;
+    for (char ch : token) t.push_back(static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch));
+    token.clear();
+    if (t == "NONE") return true;
+    if (t == "ALL") {
+      mask |= 7;
+      return true;
+    }
+    auto root = host::RegistryRootFromName(cp::Ascii(t));
+    if (!root) return false;
+    mask |= 1u << (*root & 0xF);
+    return true;
+  };
+  for (char ch : text) {
+    if (ch == ',' || ch == ' ' || ch == '\t' || ch == ';') {
+      if (!flush()) return false;
+    } else {
+      token.push_back(ch);
+    }
+  }
+  return flush();
+}
+
+std::optional<std::string>& AccessOverride() {
+  static std::optional<std::string> o;
+  return o;
+}
+
+}  // namespace
+
+std::int64_t RootKeyId(win::HKEY root) { return static_cast<std::int64_t>(root - win::HKEY_CLASSES_ROOT) + 1; }
+bool IsRoot(win::HKEY key) { return key >= win::HKEY_CLASSES_ROOT && key <= win::HKEY_LOCAL_MACHINE; }
+
+Connection::~Connection() {
+  for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+  if (db) sqlite3_close(db);
+}
+
+sqlite3_stmt* Connection::Prepare(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  statements_.emplace(sql, st);
+  return st;
+}
+
+bool Connection::Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void ReportOnce(const std::string& what) {
+  std::lock_guard<std::mutex> lock(ReportMutex());
+  static std::set<std::string> said;
+  if (!said.insert(what).second) return;
+  std::fprintf(stderr, "zemfo: %s\n", what.c_str());
+  std::fflush(stderr);
+}
+
+win::DWORD ErrorFromSqlite(Connection& conn, int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+      return win::ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return win::ERROR_BUSY;
+    case SQLITE_READONLY:
+      ReportOnce("the registry " + conn.path + " is read-only; writes change nothing");
+      return win::ERROR_ACCESS_DENIED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      ReportOnce("the registry " + conn.path +
+                 " is damaged; it is left as it is: reads find nothing and writes change nothing");
+      return win::ERROR_REGISTRY_CORRUPT;
+    case SQLITE_FULL:
+      ReportOnce("the registry " + conn.path + " cannot grow: the disk is full; writes change nothing");
+      return win::ERROR_REGISTRY_IO_FAILED;
+    default:
+      return win::ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+Session::Session() {
+  Group& g = TheGroup();
+  if (g.depth > 0 && g.conn) {
+    conn_ = g.conn.get();
+    return;
+  }
+  owned_ = Open(error_);
+  conn_ = owned_.get();
+}
+
+Session::~Session() = default;
+
+bool Session::CanWrite() const {
+  if (!conn_ || !conn_->writable) return false;
+  Group& g = TheGroup();
+  return !(g.depth > 0 && g.refused);
+}
+
+WriteScope::WriteScope(Connection& conn) : conn_(conn) {
+  nested_ = sqlite3_get_autocommit(conn.db) == 0;
+  ok_ = conn.Exec(nested_ ? "SAVEPOINT registry_call" : "BEGIN IMMEDIATE");
+}
+
+WriteScope::~WriteScope() {
+  if (ok_ && !done_) {
+    if (nested_) {
+      conn_.Exec("ROLLBACK TO registry_call");
+      conn_.Exec("RELEASE registry_call");
+    } else {
+      conn_.Exec("ROLLBACK");
+    }
+  }
+}
+
+win::DWORD WriteScope::Commit() {
+  if (!ok_) return win::ERROR_BUSY;
+  int rc = sqlite3_exec(conn_.db, nested_ ? "RELEASE registry_call" : "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return ErrorFromSqlite(conn_, rc);
+  done_ = true;
+  return win::ERROR_SUCCESS;
+}
+
+}  // namespace regstore
+
+namespace host {
+
+std::string RegistryFile() {
+  const std::string& prefix = PrefixDir();
+  if (prefix.empty()) return std::string();
+  return prefix + (prefix.back() == '/' ? "" : "/") + "registry.sqlite";
+}
+
+void SetRegistryWriteAccess(std::optional<std::string> roots) { regstore::AccessOverride() = std::move(roots); }
+
+bool RegistryRootWritable(win::HKEY root) {
+  if (!regstore::IsRoot(root)) return false;
+  unsigned mask = 1u << (win::HKEY_CURRENT_USER & 0xF);
+  std::optional<std::string> setting = regstore::AccessOverride();
+  if (!setting) {
+    if (const char* env = std::getenv("ZEMFO_REGISTRY_WRITE")) setting = std::string(env);
+  }
+  if (!setting) setting = ConfigValue("registry", "write");
+  if (setting) {
+    unsigned parsed = 0;
+    if (regstore::ParseRootList(*setting, parsed)) {
+      mask = parsed;
+    } else {
+      regstore::ReportOnce("registry write access \"" + *setting +
+                           "\" is not a list of HKCR, HKCU, HKLM; only HKEY_CURRENT_USER is writable");
+    }
+  }
+  return (mask >> (root & 0xF)) & 1u;
+}
+
+RegistryTransaction::RegistryTransaction(bool write) {
+  regstore::Group& g = regstore::TheGroup();
+  if (g.depth++ > 0) return;
+  outermost_ = true;
+  g.refused = false;
+  g.write = write;
+  win::DWORD error = 0;
+  g.conn = regstore::Open(error);
+  if (!g.conn) {
+    g.refused = true;
+    return;
+  }
+  if (write && g.conn->writable) {
+    if (!g.conn->Exec("BEGIN IMMEDIATE")) {
+      // The lock is held elsewhere for longer than the timeout: this group's
+      // writes fail, its reads go on call by call.
+      g.refused = true;
+      g.conn.reset();
+    }
+  } else {
+    g.conn->Exec("BEGIN");
+  }
+}
+
+RegistryTransaction::~RegistryTransaction() {
+  regstore::Group& g = regstore::TheGroup();
+  if (outermost_ && !done_ && g.conn) g.conn->Exec("ROLLBACK");
+  if (--g.depth == 0) {
+    g.conn.reset();
+    g.refused = false;
+  }
+}
+
+bool RegistryTransaction::Commit() {
+  if (!outermost_ || done_) return true;
+  done_ = true;
+  regstore::Group& g = regstore::TheGroup();
+  if (!g.conn) return !g.write;
+  if (sqlite3_get_autocommit(g.conn->db)) return true;
+  if (g.conn->Exec("COMMIT")) return true;
+  g.conn->Exec("ROLLBACK");
+  return false;
+}
+
+}  // namespace host
