@@ -1,0 +1,87 @@
+// Rows of the folder comparison and of the file-list comparison.
+#include "checksums/ChecksumRows.h"
+
+#include "checksums/ChecksumCells.h"
+#include "platform/kernel.h"
+#include "support/Checksums.h"
+#include "support/PathText.h"
+
+namespace {
+
+Text NameKey(const Text& path) { return u"k" + FileNameOf(path); }
+
+}  // namespace
+
+bool ChecksumRowList::AddKeyed(ChecksumRow row) {
+  Text folded = vb::UCase(row.key);
+  if (byKey_.count(folded)) return false;
+  byKey_.emplace(std::move(folded), rows_.size());
+  rows_.push_back(std::move(row));
+  return true;
+}
+
+void ChecksumRowList::AddUnkeyed(ChecksumRow row) {
+  row.key.clear();
+  rows_.push_back(std::move(row));
+}
+
+ChecksumRow* ChecksumRowList::Find(const Text& key) {
+  auto it = byKey_.find(vb::UCase(key));
+  return it == byKey_.end() ? nullptr : &rows_[it->second];
+}
+
+FolderComparison CompareFolderFiles(const std::vector<Text>& startFiles, const std::vector<Text>& secondFiles,
+                                    const CellOfFile& cellOf) {
+  ChecksumRowList rows;
+  for (const Text& path : startFiles) {
+    ChecksumRow row;
+    row.text = path;
+    row.key = NameKey(path);
+    if (auto cell = cellOf(path)) row.column2 = *cell;
+    // A later file of the start folder with a name already shown still gets a
+    // row of its own, so no file of the start folder drops out of the comparison.
+    if (!rows.AddKeyed(row)) rows.AddUnkeyed(std::move(row));
+  }
+  for (const Text& path : secondFiles) {
+    ChecksumRow* match = rows.Find(NameKey(path));
+    if (!match) {
+      ChecksumRow row;
+      row.text = path;
+      if (auto cell = cellOf(path)) row.column3 = *cell;
+      rows.AddUnkeyed(std::move(row));
+    } else if (match->column3.empty()) {
+      if (auto cell = cellOf(path)) {
+        match->column3 = *cell;
+        if (!match->column2.empty() && match->column2 == match->column3) match->colour = kRowGreen;
+      }
+    }
+  }
+  FolderComparison result;
+  result.rows = rows.Take();
+  result.fileCount = static_cast<std::int64_t>(startFiles.size() + secondFiles.size());
+  return result;
+}
+
+std::optional<Text> ComparisonCellOfFile(const Text& path) {
+  std::optional<std::int64_t> length = win::GetFileLength(path);
+  if (!length) return std::nullopt;
+  return ComparisonCell(FastCRC(path, 0), *length);
+}
+
+void FileListComparison::AddList(const std::vector<ChecksumFileListEntry>& entries) {
+  for (const ChecksumFileListEntry& entry : entries) {
+    Text key = NameKey(entry.path);
+    ChecksumRow* seen = rows_.Find(key);
+    if (!seen) {
+      ChecksumRow row;
+      row.text = entry.path;
+      row.key = std::move(key);
+      row.column2 = entry.checksum;
+      row.colour = kRowRed;
+      rows_.AddKeyed(std::move(row));
+    } else if (seen->column3.empty()) {
+      seen->column3 = entry.checksum;
+      if (seen->column2 == seen->column3) seen->colour = kRowGreen;
+    }
+  }
+}

@@ -1,0 +1,63 @@
+// The rows of the checksum window's two comparison modes, built as plain data that
+// the window then puts into its list. Row keys are "k" and the bare file name and
+// ignore letter case in every mode, as names on the file system do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "checksums/ChecksumFileList.h"
+#include "platform/text.h"
+
+inline constexpr std::int32_t kRowRed = 255;
+inline constexpr std::int32_t kRowGreen = 32768;
+
+struct ChecksumRow {
+  Text text;
+  Text key;      // empty: the row has no key
+  Text column2;  // empty: no cell
+  Text column3;
+  std::optional<std::int32_t> colour;  // nullopt: the list's default text colour
+};
+
+// Rows of a keyed list: lookups by key ignore letter case.
+class ChecksumRowList {
+ public:
+  // False (nothing added) when the key is already taken.
+  bool AddKeyed(ChecksumRow row);
+  void AddUnkeyed(ChecksumRow row);
+  ChecksumRow* Find(const Text& key);
+  const std::vector<ChecksumRow>& Rows() const { return rows_; }
+  std::vector<ChecksumRow> Take() { return std::move(rows_); }
+
+ private:
+  std::vector<ChecksumRow> rows_;
+  std::unordered_map<Text, std::size_t> byKey_;
+};
+
+// Folder against folder. cellOf gives a file's comparison cell, nullopt when its
+// length cannot be read.
+using CellOfFile = std::function<std::optional<Text>(const Text& path)>;
+struct FolderComparison {
+  std::vector<ChecksumRow> rows;
+  std::int64_t fileCount = 0;  // files listed in both folders
+};
+FolderComparison CompareFolderFiles(const std::vector<Text>& startFiles, const std::vector<Text>& secondFiles,
+                                    const CellOfFile& cellOf);
+// The comparison cell of a file on disk: fast checksum and length.
+std::optional<Text> ComparisonCellOfFile(const Text& path);
+
+// List against list: one row per bare name, red at its first sighting, green when
+// the second sighting carries the same checksum text.
+class FileListComparison {
+ public:
+  void AddList(const std::vector<ChecksumFileListEntry>& entries);
+  const std::vector<ChecksumRow>& Rows() const { return rows_.Rows(); }
+
+ private:
+  ChecksumRowList rows_;
+};

@@ -1,0 +1,6 @@
+// The shell's folder dialog, over the window toolkit's folder dialog.
+#include "support/BrowseForFolder.h"
+
+Text BrowseForFolder(ui::WindowHandle owner) {
+  return ui::BrowseFolderDialog(u"Выберите папку...", ui::FormFromHandle(owner));
+}
