@@ -1,7 +1,11 @@
-// Start-up and the common exit.
+// Start-up, the command table and the common exit.
 #include "startup/mdlMain.h"
 
 #include "platform/kernel.h"
+#include "platform/registry.h"
+#include "support/Checksums.h"
+#include "support/FolderScan.h"
+#include "support/PathText.h"
 
 Text StartPath;
 const Text AppTitle = u"Grelk's Zemfo  v 0.9.8.3 JQ";
@@ -18,6 +22,128 @@ Text FileListKey;
 Text DoublesSourcesKey;
 Text DoublesPatternListKey;
 
-void Main() {}
+namespace {
 
-void QuitProgram() { win::ExitProcess(0); }
+constexpr std::size_t kSwitchLength = 5;
+
+// A command whose window or procedure is not in the program yet ends the run, as an
+// unknown switch does.
+[[noreturn]] void NotBuiltYet() { QuitProgram(); }
+
+// The self-installation (empty command line) is not in the program yet.
+[[noreturn]] void RunInstallation() { NotBuiltYet(); }
+
+// The duplicate finder's extra source-folder list does not exist yet; its release
+// belongs here once it does.
+void ReleaseSourceFolders() {}
+
+void ShowEmptyFolders() { NotBuiltYet(); }
+void ShowFolderChecksums() { NotBuiltYet(); }
+void ShowFolderComparison() { NotBuiltYet(); }
+void ShowDoubles() { NotBuiltYet(); }
+void ShowFileListComparison() { NotBuiltYet(); }
+void ShowFileChecksum() { NotBuiltYet(); }
+void ShowCreateFileList() { NotBuiltYet(); }
+void ShowFileBase() { NotBuiltYet(); }
+void ShowFileLock() { NotBuiltYet(); }
+void ShowSearchText() { NotBuiltYet(); }
+void OpenInNotepad() { NotBuiltYet(); }
+void ShowWatchFolderSize() { NotBuiltYet(); }
+void ShowEraseFile() { NotBuiltYet(); }
+void ShowEraseFolder() { NotBuiltYet(); }
+void AddProgramToPuntoExclusions() { NotBuiltYet(); }
+void RunShortcutWithExplorerClosed() { NotBuiltYet(); }
+void RunProgramWithExplorerClosed() { NotBuiltYet(); }
+void ScrambleFile() { NotBuiltYet(); }
+void ScrambleFolderFiles() { NotBuiltYet(); }
+void ShowFileAsDosText() { NotBuiltYet(); }
+void ShowShortcutTargetInExplorer() { NotBuiltYet(); }
+void ConvertShortcut() { NotBuiltYet(); }
+void RunCopyJobFile() { NotBuiltYet(); }
+void ShowCopyWindow() { NotBuiltYet(); }
+void RepairOneShortcut() { NotBuiltYet(); }
+void RepairFolderShortcuts() { NotBuiltYet(); }
+
+void RunEntry(const CommandEntry& entry) { entry.action(); }
+
+}  // namespace
+
+// Test order: the first equal switch wins. The three windows that serve several
+// switches read their mode flag, which is set just before they are shown.
+const std::array<CommandEntry, 26> CommandTable = {{
+    {u"/EFD ", nullptr, ShowEmptyFolders},
+    {u"/CRC ", nullptr, ShowFolderChecksums},
+    {u"/CPR ", &CompareFoldersMode, ShowFolderComparison},
+    {u"/DBL ", nullptr, ShowDoubles},
+    {u"/CML ", &CompareFileListsMode, ShowFileListComparison},
+    {u"/FCR ", nullptr, ShowFileChecksum},
+    {u"/CRL ", nullptr, ShowCreateFileList},
+    {u"/TOB ", nullptr, ShowFileBase},
+    {u"/LCK ", nullptr, ShowFileLock},
+    {u"/SRT ", nullptr, ShowSearchText},
+    {u"/SHT ", nullptr, OpenInNotepad},
+    {u"/WTH ", nullptr, ShowWatchFolderSize},
+    {u"/FLE ", &EraseFileMode, ShowEraseFile},
+    {u"/DRE ", nullptr, ShowEraseFolder},
+    {u"/NPS ", nullptr, AddProgramToPuntoExclusions},
+    {u"/RAS ", nullptr, RunShortcutWithExplorerClosed},
+    {u"/EAS ", nullptr, RunProgramWithExplorerClosed},
+    {u"/XOR ", nullptr, ScrambleFile},
+    {u"/DXR ", nullptr, ScrambleFolderFiles},
+    {u"/ASD ", nullptr, ShowFileAsDosText},
+    {u"/GOP ", nullptr, ShowShortcutTargetInExplorer},
+    {u"/CHS ", nullptr, ConvertShortcut},
+    {u"/SYF ", nullptr, RunCopyJobFile},
+    {u"/SCH ", nullptr, ShowCopyWindow},
+    {u"/SHP ", nullptr, RepairOneShortcut},
+    {u"/FSP ", nullptr, RepairFolderShortcuts},
+}};
+
+void (*RunCommand)(const CommandEntry& entry) = RunEntry;
+
+Text TakeSwitch(Text& startPath) {
+  Text switchText = vb::UCase(TextView(startPath).substr(0, kSwitchLength));
+  // Shorter than a switch: the path keeps the whole text.
+  if (startPath.size() >= kSwitchLength) startPath.erase(0, kSwitchLength);
+  return switchText;
+}
+
+const CommandEntry* FindCommand(const Text& switchText) {
+  for (const CommandEntry& entry : CommandTable)
+    if (entry.switchText == switchText) return &entry;
+  return nullptr;
+}
+
+void RunCommandLine(const Text& argumentText) {
+  // The blanks between the program's path and its arguments are not part of them;
+  // shortcuts pass arguments that begin with one.
+  std::size_t first = argumentText.find_first_not_of(u" \t");
+  StartPath = first == Text::npos ? Text() : argumentText.substr(first);
+  InitCRCTable();
+  InstalledExePath = AddBackslash(GetEnvironmentInfo().WinDir) + u"Zemfo.exe";
+  if (StartPath.empty()) RunInstallation();
+
+  RegDefaultRoot = win::HKEY_LOCAL_MACHINE;
+  RegDefaultPath = u"SOFTWARE\\Holvenar\\Zemfo";
+  RecentPathKey = RegDefaultPath + u"\\Recent Path";
+  RecentMaskKey = RegDefaultPath + u"\\Recent Mask";
+  RecentPath2Key = RegDefaultPath + u"\\Recent Path2";
+  FileListKey = RegDefaultPath + u"\\FileList";
+  DoublesSourcesKey = RegDefaultPath + u"\\Doubles Sources";
+  DoublesPatternListKey = RegDefaultPath + u"\\Doubles Pattern List";
+
+  Text switchText = TakeSwitch(StartPath);
+  const CommandEntry* entry = FindCommand(switchText);
+  if (entry == nullptr) QuitProgram();
+  if (entry->modeFlag != nullptr) *entry->modeFlag = -1;
+  RunCommand(*entry);
+}
+
+void Main() { RunCommandLine(win::GetCommandLineArgs()); }
+
+void QuitProgram() {
+  ClearScanResults();
+  ReleaseSourceFolders();
+  win::CloseAllHandles();
+  win::ExitProcess(0);
+}

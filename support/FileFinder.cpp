@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 #include "support/FileIO.h"
 #include "support/FolderScan.h"
+#include "support/PathText.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ bool IsDotEntry(const Text& name) { return name == u"." || name == u".."; }
 void AppendBackslash(Text& folder) {
   if (folder.empty() || folder.back() != u'\\') folder.push_back(u'\\');
 }
-
-// The bare name of a file path (the path helpers' FileNameOf replaces it when they land).
-Text FileNameOf(const Text& path) { return path.substr(path.rfind(u'\\') + 1); }
 
 constexpr std::int64_t kSearchLimit = 1048576;
 

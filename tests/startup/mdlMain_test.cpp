@@ -1,0 +1,193 @@
+// Start-up: the split into switch and start path, the command table, the settings-key
+// variables and the common exit. Dispatch is observed through the command seam.
+#include "startup/mdlMain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "support/FolderScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<Text> ranSwitches;
+std::vector<std::int16_t> flagsWhenRan;  // CompareFolders, CompareFileLists, EraseFile
+
+void RecordCommand(const CommandEntry& entry) {
+  ranSwitches.emplace_back(entry.switchText);
+  flagsWhenRan = {CompareFoldersMode, CompareFileListsMode, EraseFileMode};
+}
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zemfo-startup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    host::StartOptions options;
+    options.prefix = (root_ / "prefix").string();
+    options.currentDir = root_.string();
+    ASSERT_TRUE(host::StartPlatform(options));
+    ranSwitches.clear();
+    flagsWhenRan.clear();
+    CompareFoldersMode = CompareFileListsMode = EraseFileMode = 0;
+    savedRunner_ = RunCommand;
+    RunCommand = RecordCommand;
+  }
+  void TearDown() override {
+    RunCommand = savedRunner_;
+    CompareFoldersMode = CompareFileListsMode = EraseFileMode = 0;
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path root_;
+  void (*savedRunner_)(const CommandEntry&) = nullptr;
+};
+
+TEST(CommandTable, HoldsTheTwentySixSwitchesInTestOrder) {
+  const std::vector<Text> expected{u"/EFD ", u"/CRC ", u"/CPR ", u"/DBL ", u"/CML ", u"/FCR ", u"/CRL ",
+                                   u"/TOB ", u"/LCK ", u"/SRT ", u"/SHT ", u"/WTH ", u"/FLE ", u"/DRE ",
+                                   u"/NPS ", u"/RAS ", u"/EAS ", u"/XOR ", u"/DXR ", u"/ASD ", u"/GOP ",
+                                   u"/CHS ", u"/SYF ", u"/SCH ", u"/SHP ", u"/FSP "};
+  std::vector<Text> actual;
+  for (const CommandEntry& entry : CommandTable) {
+    actual.emplace_back(entry.switchText);
+    EXPECT_NE(entry.action, nullptr);
+  }
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(std::set<Text>(actual.begin(), actual.end()).size(), actual.size());
+}
+
+TEST(CommandTable, OnlyTheWindowsOfSeveralSwitchesHaveModeFlags) {
+  for (const CommandEntry& entry : CommandTable) {
+    std::int16_t* expected = nullptr;
+    if (entry.switchText == u"/CPR ") expected = &CompareFoldersMode;
+    if (entry.switchText == u"/CML ") expected = &CompareFileListsMode;
+    if (entry.switchText == u"/FLE ") expected = &EraseFileMode;
+    EXPECT_EQ(entry.modeFlag, expected) << cp::ToUtf8(entry.switchText);
+  }
+}
+
+TEST(TakeSwitch, SplitsFiveUpperCasedCharactersFromTheVerbatimPath) {
+  struct Case {
+    Text argumentText, switchText, startPath;
+  };
+  for (const Case& c : std::vector<Case>{
+           {u"/CRC C:\\data", u"/CRC ", u"C:\\data"},
+           {u"/crc c:\\Data", u"/CRC ", u"c:\\Data"},
+           {u"/CRC ", u"/CRC ", u""},
+           {u"/CRC  C:\\x ", u"/CRC ", u" C:\\x "},
+           {u"/CRC \"C:\\a b\"", u"/CRC ", u"\"C:\\a b\""},
+           {u"/CRCC:\\x", u"/CRCC", u":\\x"},
+           {u"/crc", u"/CRC", u"/crc"},
+           {u"/X", u"/X", u"/X"},
+           {u"/фыв я", u"/ФЫВ ", u"я"},
+       }) {
+    Text startPath = c.argumentText;
+    EXPECT_EQ(TakeSwitch(startPath), c.switchText) << cp::ToUtf8(c.argumentText);
+    EXPECT_EQ(startPath, c.startPath) << cp::ToUtf8(c.argumentText);
+  }
+}
+
+TEST(FindCommand, MatchesTheWholeUpperCasedSwitchOnly) {
+  const CommandEntry* crc = FindCommand(u"/CRC ");
+  ASSERT_NE(crc, nullptr);
+  EXPECT_EQ(crc, &CommandTable[1]);
+  EXPECT_EQ(FindCommand(u"/FSP "), &CommandTable[25]);
+  for (const Text& other : {Text(u"/crc "), Text(u"/CRC"), Text(u"/XYZ "), Text(u" /CRC"), Text(u"")})
+    EXPECT_EQ(FindCommand(other), nullptr) << cp::ToUtf8(other);
+}
+
+TEST_F(StartUp, RunsTheMatchingEntryOnTheRestOfTheCommandLine) {
+  RunCommandLine(u"/crc C:\\Data\\");
+  EXPECT_EQ(ranSwitches, (std::vector<Text>{u"/CRC "}));
+  EXPECT_EQ(StartPath, u"C:\\Data\\");
+  EXPECT_EQ(flagsWhenRan, (std::vector<std::int16_t>{0, 0, 0}));
+}
+
+TEST_F(StartUp, ArgumentsBeginningWithABlankReachTheirSwitch) {
+  RunCommandLine(u" /EAS C:\\Program Files\\x.exe");
+  EXPECT_EQ(ranSwitches, (std::vector<Text>{u"/EAS "}));
+  EXPECT_EQ(StartPath, u"C:\\Program Files\\x.exe");
+}
+
+TEST_F(StartUp, ModeFlagIsSetBeforeItsWindowIsShown) {
+  struct Case {
+    Text commandLine;
+    std::vector<std::int16_t> flags;
+  };
+  for (const Case& c : std::vector<Case>{{u"/CPR C:\\a", {-1, 0, 0}},
+                                         {u"/CML C:\\a", {0, -1, 0}},
+                                         {u"/FLE C:\\a.txt", {0, 0, -1}},
+                                         {u"/DRE C:\\a", {0, 0, 0}},
+                                         {u"/CRC C:\\a", {0, 0, 0}}}) {
+    CompareFoldersMode = CompareFileListsMode = EraseFileMode = 0;
+    RunCommandLine(c.commandLine);
+    EXPECT_EQ(flagsWhenRan, c.flags) << cp::ToUtf8(c.commandLine);
+  }
+}
+
+TEST_F(StartUp, SetsTheInstalledPathAndTheSettingsKeys) {
+  RunCommandLine(u"/SCH C:\\");
+  EXPECT_EQ(InstalledExePath, u"C:\\WINDOWS\\Zemfo.exe");
+  EXPECT_EQ(RegDefaultRoot, 0x80000002u);
+  EXPECT_EQ(RegDefaultPath, u"SOFTWARE\\Holvenar\\Zemfo");
+  EXPECT_EQ(RecentPathKey, u"SOFTWARE\\Holvenar\\Zemfo\\Recent Path");
+  EXPECT_EQ(RecentMaskKey, u"SOFTWARE\\Holvenar\\Zemfo\\Recent Mask");
+  EXPECT_EQ(RecentPath2Key, u"SOFTWARE\\Holvenar\\Zemfo\\Recent Path2");
+  EXPECT_EQ(FileListKey, u"SOFTWARE\\Holvenar\\Zemfo\\FileList");
+  EXPECT_EQ(DoublesSourcesKey, u"SOFTWARE\\Holvenar\\Zemfo\\Doubles Sources");
+  EXPECT_EQ(DoublesPatternListKey, u"SOFTWARE\\Holvenar\\Zemfo\\Doubles Pattern List");
+  EXPECT_EQ(AppTitle, u"Grelk's Zemfo  v 0.9.8.3 JQ");
+}
+
+// Dispatch that ends the process: observed in a child, which reports through the exit
+// hooks that ExitProcess runs last.
+void ReportRanSwitches(win::DWORD) {
+  for (const Text& s : ranSwitches) std::fprintf(stderr, "ran %s\n", cp::ToUtf8(s).c_str());
+}
+
+TEST_F(StartUp, CommandLinesOutsideTheTableEndTheProgramWithCodeZero) {
+  for (const Text& commandLine : {Text(u"/XYZ C:\\"), Text(u"/CRC"), Text(u"/X"), Text(u"   "), Text()}) {
+    EXPECT_EXIT(
+        {
+          win::AddExitHook(ReportRanSwitches);
+          RunCommandLine(commandLine);
+          std::fprintf(stderr, "returned\n");
+          std::exit(3);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::Not(::testing::AnyOf(::testing::HasSubstr("ran "), ::testing::HasSubstr("returned"))))
+        << cp::ToUtf8(commandLine);
+  }
+}
+
+TEST_F(StartUp, QuitProgramReleasesTheScanListsAndClosesOpenFiles) {
+  fs::create_directories(root_ / "prefix" / "drive_c");
+  EXPECT_EXIT(
+      {
+        static win::HANDLE held = win::CreateFileA(u"C:\\held.txt", win::GENERIC_WRITE, 0, win::CREATE_ALWAYS);
+        ScanFolders = std::vector<Text>{u"C:\\"};
+        ScanFiles = std::vector<Text>{u"C:\\a"};
+        ScanNames = std::vector<Text>{u"a"};
+        win::AddExitHook([](win::DWORD code) {
+          std::fprintf(stderr, "code %u scan %d%d%d held %d still open %d\n", code, ScanFolders.has_value(),
+                       ScanFiles.has_value(), ScanNames.has_value(), held != win::INVALID_HANDLE_VALUE,
+                       win::CloseHandle(held));
+        });
+        QuitProgram();
+      },
+      ::testing::ExitedWithCode(0), "code 0 scan 000 held 1 still open 0");
+}
+
+}  // namespace
