@@ -1,6 +1,9 @@
 // Path and text helpers and the environment record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -148,6 +151,28 @@ TEST(EnvironmentInfo, SkipsEntriesThatDoNotSplitInTwoAndLooksAtOnlyTheFirstHundr
   EXPECT_EQ(info.Temp, u"C:\\T ");  // values stand as they are
   EXPECT_EQ(info.UserName, u"");
   EXPECT_EQ(GetEnvironmentInfo(std::vector<Text>{}).WinDir, u"");
+}
+
+// Over the block of a throw-away machine: the record holds what the block holds.
+TEST(EnvironmentInfo, ReadsTheProcessEnvironmentBlock) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / ("zemfo-env-" + std::to_string(std::random_device()()))).string();
+  ASSERT_TRUE(fs::create_directory(pattern));
+  host::StartOptions options;
+  options.prefix = pattern + "/prefix";
+  options.currentDir = pattern;
+  ASSERT_TRUE(host::StartPlatform(options));
+
+  EnvironmentInfo info = GetEnvironmentInfo();
+  EXPECT_EQ(info.WinDir, win::GetEnvironmentVariableA(u"windir").value_or(Text()));
+  EXPECT_EQ(info.Temp, win::GetEnvironmentVariableA(u"TEMP").value_or(Text()));
+  EXPECT_EQ(info.ProgramFiles, win::GetEnvironmentVariableA(u"ProgramFiles").value_or(Text()));
+  EXPECT_FALSE(info.WinDir.empty());
+  EXPECT_NE(info.WinDir.back(), u'\\');
+  EXPECT_EQ(info.UserName, win::GetEnvironmentVariableA(u"USERNAME").value_or(Text()));
+
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
 }
 
 }  // namespace
