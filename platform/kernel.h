@@ -43,6 +43,12 @@ inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+inline constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_BAD_NETPATH = 53;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_DIRECTORY = 267;  // the name is not a folder
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;  // link loop
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -76,6 +82,12 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists);
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 bool MoveFileExA(const Text& source, const Text& target, DWORD flags);
+// The current folder (for instance C:\work); setting it needs an existing folder.
+Text GetCurrentDirectoryA();
+bool SetCurrentDirectoryA(const Text& path);
+// The full path with the 8.3 form of every component that has one; empty
+// with an error code when the path does not exist.
+Text GetShortPathNameA(const Text& path);
 
 // ---------------------------------------------------------------- handles
 inline constexpr DWORD GENERIC_READ = 0x80000000;

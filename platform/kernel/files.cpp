@@ -1,0 +1,447 @@
+// File and folder calls by path: attributes, lengths, folders, deletion, copy and
+// move, with Windows' results and error codes.
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "platform/kernel/internal.h"
+
+namespace {
+
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+constexpr win::DWORD kDosBits =
+    win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
+
+// user.DOSATTRIB as Samba and Wine write it in text: "0x20".
+bool ReadDosAttrib(const std::string& path, win::DWORD& bits) {
+  char buf[64];
+  ssize_t n = ::lgetxattr(path.c_str(), kDosAttrib, buf, sizeof buf - 1);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(buf + 2, &end, 16);
+    if (end == buf + 2) return false;
+    bits = static_cast<win::DWORD>(v);
+    return true;
+  }
+  return false;
+}
+
+bool WriteDosAttrib(const std::string& path, win::DWORD bits) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "0x%x", bits);
+  if (::lsetxattr(path.c_str(), kDosAttrib, buf, static_cast<std::size_t>(n), 0) == 0) return true;
+  // A file system without extended attributes keeps only what the mode bits say.
+  return errno == ENOTSUP;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool LstatPath(const Text& path, kernel::HostPath& hp, struct stat& st, win::DWORD& error) {
+  if (!kernel::Resolve(path, hp, error)) return false;
+  if (::lstat(hp.host.c_str(), &st) != 0) {
+    error = kernel::MissingError(hp, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReadOnly(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// Copies the bytes of in to out: the kernel's in-kernel paths first.
+bool CopyData(int in, int out, off_t length, int& err) {
+  off_t done = 0;
+  bool rangeOk = true, sendOk = true;
+  while (done < length) {
+    std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(length - done, off_t(1) << 30));
+    ssize_t n = -1;
+    if (rangeOk) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        rangeOk = false;
+        continue;
+      }
+    } else if (sendOk) {
+      n = ::sendfile(out, in, nullptr, chunk);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        sendOk = false;
+        continue;
+      }
+    } else {
+      char buf[1 << 16];
+      ssize_t r = ::read(in, buf, std::min(chunk, sizeof buf));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        return false;
+      }
+      n = r;
+      for (ssize_t w = 0; w < r;) {
+        ssize_t m = ::write(out, buf + w, static_cast<std::size_t>(r - w));
+        if (m < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          return false;
+        }
+        w += m;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) break;  // the source got shorter meanwhile
+    done += n;
+  }
+  // Whatever the source grew by since its length was taken.
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t r = ::read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      err = errno;
+      return false;
+    }
+    if (r == 0) break;
+    for (ssize_t w = 0; w < r;) {
+      ssize_t m = ::write(out, buf + w, static_cast<std::size_t>(r - w));
+      if (m < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        return false;
+      }
+      w += m;
+    }
+  }
+  return true;
+}
+
+// A fresh hidden file beside target, opened for writing.
+int CreateTempBeside(const std::string& target, std::string& tempPath, int& err) {
+  std::string dir = DirName(target);
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zemfo-copy-%016llx", static_cast<unsigned long long>(rng()));
+    tempPath = kernel::JoinHost(dir, name);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      err = errno;
+      return -1;
+    }
+  }
+  err = EEXIST;
+  return -1;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool CopyFileHost(const std::string& source, const std::string& target, bool failIfExists) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    int e = errno;
+    ::close(in);
+    return kernel::Fail(kernel::ErrorFromErrno(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(in);
+    return kernel::Fail(win::ERROR_ACCESS_DENIED);
+  }
+  std::string temp;
+  int err = 0;
+  int out = CreateTempBeside(target, temp, err);
+  if (out < 0) {
+    ::close(in);
+    return kernel::Fail(err == ENOENT ? win::ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
+  }
+  bool ok = CopyData(in, out, st.st_size, err);
+  if (ok) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    ::fchmod(out, st.st_mode & 07777);
+    char buf[64];
+    ssize_t n = ::fgetxattr(in, kDosAttrib, buf, sizeof buf);
+    if (n > 0) ::fsetxattr(out, kDosAttrib, buf, static_cast<std::size_t>(n), 0);
+  }
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  ::close(in);
+  if (ok) {
+    int r = failIfExists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                         : ::rename(temp.c_str(), target.c_str());
+    if (r != 0 && failIfExists && (errno == EINVAL || errno == ENOSYS)) {
+      // No atomic no-replace rename here: a hard link does the same.
+      r = ::link(temp.c_str(), target.c_str());
+      if (r == 0) ::unlink(temp.c_str());
+    }
+    if (r != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return kernel::Fail(err == EEXIST ? win::ERROR_FILE_EXISTS : kernel::ErrorFromErrno(err));
+  }
+  return true;
+}
+
+bool ParentDevice(const std::string& hostPath, dev_t& dev) {
+  struct stat parent;
+  if (::stat((hostPath + "/..").c_str(), &parent) != 0) return false;
+  dev = parent.st_dev;
+  return true;
+}
+
+}  // namespace
+
+namespace kernel {
+
+win::DWORD MissingError(const HostPath& path, int err) {
+  if (err == ENOENT) return path.parentExists ? win::ERROR_FILE_NOT_FOUND : win::ERROR_PATH_NOT_FOUND;
+  return ErrorFromErrno(err);
+}
+
+win::FILETIME FileTimeOf(const struct timespec& ts) {
+  std::int64_t ticks = (static_cast<std::int64_t>(ts.tv_sec) + 11644473600LL) * 10000000LL + ts.tv_nsec / 100;
+  if (ticks < 0) ticks = 0;
+  win::FILETIME ft;
+  ft.dwLowDateTime = static_cast<win::DWORD>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
+  ft.dwHighDateTime = static_cast<win::DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+  return ft;
+}
+
+bool IsMountPoint(const std::string& hostPath, const struct stat& st) {
+  dev_t dev;
+  return S_ISDIR(st.st_mode) && ParentDevice(hostPath, dev) && dev != st.st_dev;
+}
+
+win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
+                        bool isDriveRoot, const dev_t* parentDevice) {
+  win::DWORD a = 0;
+  if (S_ISLNK(st.st_mode)) {
+    a = win::FILE_ATTRIBUTE_REPARSE_POINT;
+    struct stat target;
+    if (::stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) a |= win::FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    if (S_ISDIR(st.st_mode)) {
+      a = win::FILE_ATTRIBUTE_DIRECTORY;
+      if (!isDriveRoot) {
+        bool mount = parentDevice ? *parentDevice != st.st_dev : IsMountPoint(hostPath, st);
+        if (mount) a |= win::FILE_ATTRIBUTE_REPARSE_POINT;
+      }
+    } else {
+      a = win::FILE_ATTRIBUTE_ARCHIVE;  // what a file written on Windows carries
+    }
+    win::DWORD dos = 0;
+    if (ReadDosAttrib(hostPath, dos)) a = (a & ~kDosBits) | (dos & kDosBits);
+    if (!(st.st_mode & S_IWUSR)) a |= win::FILE_ATTRIBUTE_READONLY;
+  }
+  if (!isDriveRoot && name.size() > 1 && name[0] == '.' && name != "..") a |= win::FILE_ATTRIBUTE_HIDDEN;
+  if (a == 0) a = win::FILE_ATTRIBUTE_NORMAL;
+  return a;
+}
+
+}  // namespace kernel
+
+namespace win {
+
+DWORD GetFileAttributesA(const Text& path) {
+  kernel::HostPath hp;
+  struct stat st;
+  DWORD error = 0;
+  if (!LstatPath(path, hp, st, error)) {
+    SetLastError(error);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return kernel::AttributesOf(hp.host, st, BaseName(hp.host), hp.isRoot);
+}
+
+bool SetFileAttributesA(const Text& path, DWORD attributes) {
+  kernel::HostPath hp;
+  struct stat st;
+  DWORD error = 0;
+  if (!LstatPath(path, hp, st, error)) return kernel::Fail(error);
+  if (S_ISLNK(st.st_mode)) return true;  // a link has no mode or attributes of its own here
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+  if (wanted != mode && ::chmod(hp.host.c_str(), wanted) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  DWORD dos = attributes & kDosBits;
+  DWORD present = 0;
+  bool had = ReadDosAttrib(hp.host, present);
+  DWORD implied = S_ISDIR(st.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+  if ((had && (present & kDosBits) == dos) || (!had && dos == implied)) return true;
+  if (!WriteDosAttrib(hp.host, dos)) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  return true;
+}
+
+bool PathFileExistsA(const Text& path) {
+  kernel::HostPath hp;
+  DWORD error = 0;
+  if (!kernel::Resolve(path, hp, error)) return false;
+  struct stat st;
+  // A dangling link still exists as an entry.
+  return ::lstat(hp.host.c_str(), &st) == 0;
+}
+
+std::optional<std::int64_t> GetFileLength(const Text& path) {
+  kernel::HostPath hp;
+  DWORD error = 0;
+  if (!kernel::Resolve(path, hp, error)) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::stat(hp.host.c_str(), &st) != 0) {
+    SetLastError(kernel::MissingError(hp, errno));
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool CreateDirectoryA(const Text& path) {
+  kernel::HostPath hp;
+  DWORD error = 0;
+  if (!kernel::Resolve(path, hp, error)) return kernel::Fail(error);
+  if (hp.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!hp.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  if (::mkdir(hp.host.c_str(), 0777) != 0) {
+    int e = errno;
+    return kernel::Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(e));
+  }
+  return true;
+}
+
+bool RemoveDirectoryA(const Text& path) {
+  kernel::HostPath hp;
+  struct stat st;
+  DWORD error = 0;
+  if (!LstatPath(path, hp, st, error)) return kernel::Fail(error);
+  if (hp.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (S_ISLNK(st.st_mode)) {
+    // The link itself goes, never what it points at.
+    struct stat target;
+    if (::stat(hp.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
+    if (::unlink(hp.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    return true;
+  }
+  if (!S_ISDIR(st.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
+  if (kernel::IsMountPoint(hp.host, st)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!(st.st_mode & S_IWUSR)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (::rmdir(hp.host.c_str()) != 0) {
+    int e = errno;
+    return kernel::Fail(e == EEXIST ? ERROR_DIR_NOT_EMPTY : kernel::ErrorFromErrno(e));
+  }
+  return true;
+}
+
+bool DeleteFileA(const Text& path) {
+  kernel::HostPath hp;
+  struct stat st;
+  DWORD error = 0;
+  if (!LstatPath(path, hp, st, error)) return kernel::Fail(error);
+  if (S_ISDIR(st.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (ReadOnly(st)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(st.st_mode) && kernel::DeleteDenied(hp.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  if (::unlink(hp.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  return true;
+}
+
+bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
+  kernel::HostPath src, dst;
+  struct stat sst, dstSt;
+  DWORD error = 0;
+  if (!kernel::Resolve(source, src, error)) return kernel::Fail(error);
+  if (::stat(src.host.c_str(), &sst) != 0) return kernel::Fail(kernel::MissingError(src, errno));
+  if (S_ISDIR(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
+  if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  bool exists = ::stat(dst.host.c_str(), &dstSt) == 0;
+  if (exists) {
+    if (failIfExists) return kernel::Fail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(dstSt.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    // Copying a file onto itself would truncate it on the way: Windows refuses.
+    if (SameFile(sst, dstSt)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+    if (!(dstSt.st_mode & S_IWUSR)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    if (kernel::HeldByAnyone(dst.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (kernel::DeniesRead(src.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  // Writing through a link to the target would leave the link: replace the entry itself.
+  return CopyFileHost(src.host, dst.host, failIfExists);
+}
+
+bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
+  kernel::HostPath src, dst;
+  struct stat sst, dstSt;
+  DWORD error = 0;
+  if (!LstatPath(source, src, sst, error)) return kernel::Fail(error);
+  if (src.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
+  if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  if (dst.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
+  std::string targetHost = dst.host;
+  bool exists = ::lstat(targetHost.c_str(), &dstSt) == 0;
+  if (exists && SameFile(sst, dstSt)) {
+    // One file under two spellings: a change of case, or nothing to do.
+    if (src.host == dst.host) {
+      std::string given = kernel::JoinHost(DirName(dst.host), cp::ToUtf8(dst.lastName));
+      if (given == src.host) return true;
+      targetHost = given;
+      exists = false;
+    } else if (DirName(src.host) == DirName(dst.host)) {
+      exists = false;  // a second name of the same file in one folder: rename over it
+    }
+  }
+  if (exists) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return kernel::Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(dstSt.st_mode) || S_ISDIR(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    if (ReadOnly(dstSt)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(dstSt.st_mode) && kernel::HeldByAnyone(dst.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (S_ISREG(sst.st_mode) && kernel::DeleteDenied(src.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  if (S_ISDIR(sst.st_mode) && kernel::IsMountPoint(src.host, sst)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  int r = exists ? ::rename(src.host.c_str(), targetHost.c_str())
+                 : ::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE);
+  if (r != 0 && !exists && (errno == EINVAL || errno == ENOSYS) && !S_ISDIR(sst.st_mode)) {
+    r = ::link(src.host.c_str(), targetHost.c_str());
+    if (r == 0) ::unlink(src.host.c_str());
+  }
+  if (r == 0) return true;
+  int e = errno;
+  if (e == EXDEV) {
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_NOT_SAME_DEVICE);
+    if (!CopyFileHost(src.host, targetHost, !exists)) return false;
+    if (::unlink(src.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    return true;
+  }
+  if (e == EEXIST) return kernel::Fail(ERROR_ALREADY_EXISTS);
+  if (e == ENOENT) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  return kernel::Fail(kernel::ErrorFromErrno(e));
+}
+
+}  // namespace win

@@ -1,0 +1,436 @@
+// The find calls: folder listings in NTFS order with Windows' wildcards, the 8.3
+// names of a folder's entries and the short form of a path.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/kernel/internal.h"
+
+namespace {
+
+constexpr char16_t kDosStar = 0xE001;  // "*" before a dot: stops at the name's last dot
+constexpr char16_t kDosQm = 0xE002;    // "?": one character, or none at a dot or the end
+constexpr char16_t kDosDot = 0xE003;   // ".": a dot, or nothing at the end of the name
+
+Text PreparePattern(const Text& pattern) {
+  Text up = vb::UCase(pattern);
+  Text out;
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    char16_t c = up[i];
+    char16_t next = i + 1 < up.size() ? up[i + 1] : 0;
+    if (c == u'*' && next == u'.') out += kDosStar;
+    else if (c == u'?') out += kDosQm;
+    else if (c == u'.' && (next == u'*' || next == u'?' || next == 0)) out += kDosDot;
+    else out += c;
+  }
+  return out;
+}
+
+class Matcher {
+ public:
+  Matcher(const Text& pattern, const Text& name) : p_(pattern), n_(name) {
+    std::size_t dot = n_.rfind(u'.');
+    lastDot_ = dot == Text::npos ? n_.size() : dot;
+    memo_.assign((p_.size() + 1) * (n_.size() + 1), 0);
+  }
+  bool Run() { return Match(0, 0); }
+
+ private:
+  bool Match(std::size_t pi, std::size_t ni) {
+    char& m = memo_[pi * (n_.size() + 1) + ni];
+    if (m) return m == 1;
+    bool r = Compute(pi, ni);
+    m = r ? 1 : 2;
+    return r;
+  }
+  bool Compute(std::size_t pi, std::size_t ni) {
+    if (pi == p_.size()) return ni == n_.size();
+    char16_t c = p_[pi];
+    bool more = ni < n_.size();
+    switch (c) {
+      case u'*': return Match(pi + 1, ni) || (more && Match(pi, ni + 1));
+      case kDosStar: return Match(pi + 1, ni) || (ni < lastDot_ && Match(pi, ni + 1));
+      case kDosQm:
+        if (more && n_[ni] != u'.') return Match(pi + 1, ni + 1);
+        {
+          std::size_t pj = pi;
+          while (pj < p_.size() && p_[pj] == kDosQm) ++pj;
+          return Match(pj, ni);
+        }
+      case kDosDot:
+        if (more) return n_[ni] == u'.' && Match(pi + 1, ni + 1);
+        return Match(pi + 1, ni);
+      default: return more && n_[ni] == c && Match(pi + 1, ni + 1);
+    }
+  }
+  const Text& p_;
+  const Text& n_;
+  std::size_t lastDot_;
+  std::vector<char> memo_;
+};
+
+bool MatchesAll(const Text& pattern) { return pattern == u"*" || pattern == u"*.*"; }
+
+bool NameMatches(const Text& prepared, const Text& upperName) {
+  Matcher m(prepared, upperName);
+  return m.Run();
+}
+
+bool ShortChar(char16_t c) {
+  if (c <= 32 || c == 0x7F) return false;
+  static const Text bad = u"\"*+,/:;<=>?[\\]|.";
+  return bad.find(c) == Text::npos;
+}
+
+// Mount points of the kernel's own file systems, which a Windows listing never shows.
+bool IsPseudoMount(const std::string& hostPath) {
+  struct statfs fs;
+  if (::statfs(hostPath.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case 0x62656570UL:  // configfs
+    case 0x65735543UL:  // fusectl
+    case HUGETLBFS_MAGIC:
+    case 0x19800202UL:  // mqueue
+    case BINFMTFS_MAGIC:
+    case AUTOFS_SUPER_MAGIC:
+    case NSFS_MAGIC:
+      return true;
+    case TMPFS_MAGIC:
+      return hostPath == "/dev" || hostPath == "/run" || hostPath.rfind("/dev/", 0) == 0 ||
+             hostPath.rfind("/run/", 0) == 0;
+    default:
+      return false;
+  }
+}
+
+struct FindSearch {
+  std::vector<win::WIN32_FIND_DATA> entries;
+  std::size_t next = 0;
+};
+
+std::mutex findMutex;
+std::map<win::HANDLE, std::unique_ptr<FindSearch>>& Searches() {
+  static std::map<win::HANDLE, std::unique_ptr<FindSearch>> searches;
+  return searches;
+}
+
+struct Listed {
+  std::string hostName;
+  Text name;
+  Text upper;
+  struct stat st;
+};
+
+// Lists a host folder: every entry but "." and "..", pseudo mounts left out,
+// entries that vanish meanwhile skipped, sorted in NTFS order.
+bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct stat& dirStat, int& err) {
+  int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  if (::fstat(fd, &dirStat) != 0) {
+    err = errno;
+    ::close(fd);
+    return false;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    err = errno;
+    ::close(fd);
+    return false;
+  }
+  while (struct dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    Listed item;
+    if (::fstatat(fd, n, &item.st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
+    item.hostName = n;
+    if (S_ISDIR(item.st.st_mode) && item.st.st_dev != dirStat.st_dev &&
+        IsPseudoMount(kernel::JoinHost(hostDir, item.hostName)))
+      continue;
+    item.name = cp::FromUtf8(item.hostName);
+    item.upper = vb::UCase(item.name);
+    out.push_back(std::move(item));
+  }
+  ::closedir(dir);
+  std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.upper < b.upper; });
+  return true;
+}
+
+void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed& item, const dev_t& parentDev,
+          const Text& shortName) {
+  data = win::WIN32_FIND_DATA();
+  data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &parentDev);
+  data.ftLastWriteTime = kernel::FileTimeOf(item.st.st_mtim);
+  data.ftLastAccessTime = kernel::FileTimeOf(item.st.st_atim);
+  data.ftCreationTime = kernel::FileTimeOf(item.st.st_mtim);
+  if (S_ISREG(item.st.st_mode)) {
+    auto size = static_cast<std::uint64_t>(item.st.st_size);
+    data.nFileSizeHigh = static_cast<win::DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<win::DWORD>(size & 0xFFFFFFFFu);
+  }
+  Text name = cp::ThroughAnsi(item.name);
+  if (name.size() > 259) name.resize(259);
+  data.cFileName = name;
+  data.cAlternateFileName = shortName;
+}
+
+win::WIN32_FIND_DATA DotEntry(const Text& name, const struct stat& st) {
+  win::WIN32_FIND_DATA data;
+  data.dwFileAttributes = win::FILE_ATTRIBUTE_DIRECTORY;
+  if (!(st.st_mode & S_IWUSR)) data.dwFileAttributes |= win::FILE_ATTRIBUTE_READONLY;
+  data.ftLastWriteTime = kernel::FileTimeOf(st.st_mtim);
+  data.ftLastAccessTime = kernel::FileTimeOf(st.st_atim);
+  data.ftCreationTime = kernel::FileTimeOf(st.st_mtim);
+  data.cFileName = name;
+  return data;
+}
+
+}  // namespace
+
+namespace kernel {
+
+void CloseAllSearches() {
+  std::lock_guard<std::mutex> lock(findMutex);
+  Searches().clear();
+}
+
+bool IsShortName(const Text& name) {
+  if (name.empty() || name == u"." || name == u"..") return true;
+  std::size_t dot = name.find(u'.');
+  Text base = name.substr(0, dot);
+  Text ext = dot == Text::npos ? Text() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != Text::npos && ext.empty()) return false;
+  for (char16_t c : base + ext)
+    if (!ShortChar(c) || cp::AnsiToChar(cp::CharToAnsi(c)) != c) return false;
+  return true;
+}
+
+std::vector<Text> ShortNames(const std::vector<Text>& names) {
+  std::vector<Text> result(names.size());
+  std::vector<std::size_t> order(names.size());
+  std::vector<Text> upper(names.size());
+  std::unordered_set<Text> used;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    order[i] = i;
+    upper[i] = vb::UCase(names[i]);
+    if (IsShortName(names[i])) used.insert(upper[i]);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return upper[a] < upper[b]; });
+  for (std::size_t i : order) {
+    if (IsShortName(names[i])) continue;
+    Text u = upper[i];
+    std::size_t lead = u.find_first_not_of(u'.');
+    u = lead == Text::npos ? Text() : u.substr(lead);
+    std::size_t dot = u.rfind(u'.');
+    Text rawBase = dot == Text::npos ? u : u.substr(0, dot);
+    Text rawExt = dot == Text::npos ? Text() : u.substr(dot + 1);
+    auto clean = [](const Text& t, std::size_t limit) {
+      Text out;
+      for (char16_t c : t) {
+        if (out.size() >= limit) break;
+        if (c == u' ' || c == u'.') continue;
+        char16_t a = cp::AnsiToChar(cp::CharToAnsi(c));
+        out += (ShortChar(c) && a == c) ? c : u'_';
+      }
+      return out;
+    };
+    Text base = clean(rawBase, 6);
+    Text ext = clean(rawExt, 3);
+    if (base.empty()) base = u"_";
+    for (unsigned n = 1;; ++n) {
+      Text tail = u"~" + cp::Ascii(std::to_string(n));
+      Text candidate = base.substr(0, std::min<std::size_t>(base.size(), 8 - tail.size())) + tail;
+      if (!ext.empty()) candidate += u"." + ext;
+      if (used.insert(candidate).second) {
+        result[i] = candidate;
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace kernel
+
+namespace win {
+
+HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
+  Text t = cp::ThroughAnsi(pattern);
+  std::size_t cut = t.find_last_of(u"\\/");
+  Text dirPart, mask;
+  if (cut == Text::npos) {
+    if (t.size() >= 2 && t[1] == u':') {
+      dirPart = t.substr(0, 2);
+      mask = t.substr(2);
+    } else {
+      dirPart = u".";
+      mask = t;
+    }
+  } else {
+    dirPart = t.substr(0, cut + 1);
+    mask = t.substr(cut + 1);
+  }
+  for (char16_t c : mask) {
+    if (c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|') {
+      SetLastError(ERROR_INVALID_NAME);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  kernel::HostPath dir;
+  DWORD error = 0;
+  if (!kernel::Resolve(dirPart, dir, error)) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (mask.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  // A plain name (no wildcard) is the path itself: trailing dots and blanks dropped.
+  bool wild = mask.find_first_of(u"*?") != Text::npos;
+  if (!wild) {
+    while (!mask.empty() && (mask.back() == u'.' || mask.back() == u' ')) mask.pop_back();
+    if (mask.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  std::vector<Listed> items;
+  struct stat dirStat;
+  int err = 0;
+  if (!ListFolder(dir.host, items, dirStat, err)) {
+    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<Text> names;
+  names.reserve(items.size());
+  for (const Listed& item : items) names.push_back(item.name);
+  std::vector<Text> shortNames = kernel::ShortNames(names);
+
+  auto search = std::make_unique<FindSearch>();
+  bool all = MatchesAll(mask);
+  Text prepared = PreparePattern(mask);
+  Text upperMask = vb::UCase(mask);
+  auto matches = [&](const Text& upperName, const Text& shortName) {
+    if (all) return true;
+    if (!wild) return upperName == upperMask || (!shortName.empty() && shortName == upperMask);
+    return NameMatches(prepared, upperName) || (!shortName.empty() && NameMatches(prepared, shortName));
+  };
+  if (!dir.isRoot) {
+    if (matches(u".", Text())) search->entries.push_back(DotEntry(u".", dirStat));
+    if (matches(u"..", Text())) {
+      struct stat parent;
+      if (::stat(kernel::JoinHost(dir.host, "..").c_str(), &parent) != 0) parent = dirStat;
+      search->entries.push_back(DotEntry(u"..", parent));
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!matches(items[i].upper, shortNames[i])) continue;
+    search->entries.emplace_back();
+    Fill(search->entries.back(), kernel::JoinHost(dir.host, items[i].hostName), items[i], dirStat.st_dev,
+         shortNames[i]);
+  }
+  if (search->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  data = search->entries[0];
+  search->next = 1;
+  HANDLE handle = kernel::NewHandleValue();
+  std::lock_guard<std::mutex> lock(findMutex);
+  Searches()[handle] = std::move(search);
+  return handle;
+}
+
+bool FindNextFileA(HANDLE find, WIN32_FIND_DATA& data) {
+  std::lock_guard<std::mutex> lock(findMutex);
+  auto it = Searches().find(find);
+  if (it == Searches().end()) return kernel::Fail(ERROR_INVALID_HANDLE);
+  FindSearch& s = *it->second;
+  if (s.next >= s.entries.size()) return kernel::Fail(ERROR_NO_MORE_FILES);
+  data = s.entries[s.next++];
+  return true;
+}
+
+bool FindClose(HANDLE find) {
+  std::lock_guard<std::mutex> lock(findMutex);
+  if (Searches().erase(find) == 0) return kernel::Fail(ERROR_INVALID_HANDLE);
+  return true;
+}
+
+Text GetShortPathNameA(const Text& path) {
+  Text full;
+  DWORD error = 0;
+  if (!kernel::FullProgramPath(path, full, error)) {
+    SetLastError(error);
+    return Text();
+  }
+  kernel::HostPath hp;
+  if (!kernel::Resolve(full, hp, error)) {
+    SetLastError(error);
+    return Text();
+  }
+  struct stat st;
+  if (::lstat(hp.host.c_str(), &st) != 0) {
+    SetLastError(kernel::MissingError(hp, errno));
+    return Text();
+  }
+  // Walk down from the root, taking each component's name in its folder.
+  Text result = full.substr(0, 3);
+  Text prefix = result;
+  std::size_t pos = 3;
+  while (pos < full.size()) {
+    std::size_t next = full.find(u'\\', pos);
+    if (next == Text::npos) next = full.size();
+    Text component = full.substr(pos, next - pos);
+    pos = next + 1;
+    kernel::HostPath folder;
+    Text shortName;
+    if (!kernel::IsShortName(component) && kernel::Resolve(prefix, folder, error)) {
+      std::vector<Listed> items;
+      struct stat ds;
+      int err = 0;
+      if (ListFolder(folder.host, items, ds, err)) {
+        std::vector<Text> names;
+        for (const Listed& item : items) names.push_back(item.name);
+        std::vector<Text> shorts = kernel::ShortNames(names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+          if (vb::EqualsText(names[i], component) || vb::EqualsText(shorts[i], component)) {
+            shortName = shorts[i].empty() ? cp::ThroughAnsi(names[i]) : shorts[i];
+            break;
+          }
+      }
+    }
+    if (shortName.empty()) shortName = component;
+    if (result.back() != u'\\') result += u'\\';
+    result += shortName;
+    if (prefix.back() != u'\\') prefix += u'\\';
+    prefix += component;
+  }
+  return result;
+}
+
+}  // namespace win

@@ -1,0 +1,377 @@
+// File handles: CreateFileA with Windows' sharing rules between processes,
+// sequential and positioned reads and writes, lengths and closing.
+//
+// Sharing lives in open-file-description locks on bytes far beyond any data:
+// every open takes shared locks on "has READ / WRITE / DELETE" bytes for the
+// access it holds and on "denies READ / WRITE / DELETE" bytes for what it does
+// not share. A new open probes with a write lock whether someone denies an
+// access it wants or holds an access it does not share.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "platform/kernel/internal.h"
+
+namespace {
+
+constexpr off_t kLockBase = off_t(1) << 62;
+enum : int { kHasRead = 0, kHasWrite = 1, kHasDelete = 2, kDenyRead = 3, kDenyWrite = 4, kDenyDelete = 5 };
+
+struct FileHandle {
+  int fd = -1;
+  win::DWORD access = 0;
+  bool canRead = false;
+  bool canWrite = false;
+};
+
+std::mutex handleMutex;
+std::map<win::HANDLE, FileHandle>& Handles() {
+  static std::map<win::HANDLE, FileHandle> handles;
+  return handles;
+}
+
+std::atomic<win::HANDLE> nextHandle{0x100};
+
+// Whether some other open file description holds a lock on the byte.
+bool Taken(int fd, int byte) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool Mark(int fd, int byte) {
+  struct flock fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+struct Wants {
+  bool access[3] = {false, false, false};  // read, write, delete
+  bool denies[3] = {false, false, false};
+};
+
+Wants WantsOf(win::DWORD access, win::DWORD share) {
+  Wants w;
+  w.access[0] = access & win::GENERIC_READ;
+  w.access[1] = access & win::GENERIC_WRITE;
+  w.access[2] = access & win::DELETE_ACCESS;
+  w.denies[0] = !(share & win::FILE_SHARE_READ);
+  w.denies[1] = !(share & win::FILE_SHARE_WRITE);
+  w.denies[2] = !(share & win::FILE_SHARE_DELETE);
+  return w;
+}
+
+bool Conflicts(int fd, const Wants& w) {
+  for (int k = 0; k < 3; ++k) {
+    if (w.access[k] && Taken(fd, kDenyRead + k)) return true;
+    if (w.denies[k] && Taken(fd, kHasRead + k)) return true;
+  }
+  return false;
+}
+
+void MarkAll(int fd, const Wants& w) {
+  for (int k = 0; k < 3; ++k) {
+    if (w.access[k]) Mark(fd, kHasRead + k);
+    if (w.denies[k]) Mark(fd, kDenyRead + k);
+  }
+}
+
+// Opens a file only to look at the locks on it; -1 when it cannot be opened.
+int ProbeOpen(const std::string& hostPath) {
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fd = ::open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return fd;
+}
+
+bool AnyTaken(const std::string& hostPath, std::initializer_list<int> bytes) {
+  int fd = ProbeOpen(hostPath);
+  if (fd < 0) return false;
+  bool taken = false;
+  for (int b : bytes) taken = taken || Taken(fd, b);
+  ::close(fd);
+  return taken;
+}
+
+bool Lookup(win::HANDLE handle, FileHandle& out) {
+  std::lock_guard<std::mutex> lock(handleMutex);
+  auto it = Handles().find(handle);
+  if (it == Handles().end()) return false;
+  out = it->second;
+  return true;
+}
+
+}  // namespace
+
+namespace kernel {
+
+win::HANDLE NewHandleValue() { return nextHandle.fetch_add(4); }
+
+bool DeleteDenied(const std::string& hostPath) { return AnyTaken(hostPath, {kDenyDelete}); }
+
+bool DeniesRead(const std::string& hostPath) { return AnyTaken(hostPath, {kDenyRead}); }
+
+bool HeldByAnyone(const std::string& hostPath) {
+  return AnyTaken(hostPath, {kHasRead, kHasWrite, kHasDelete, kDenyRead, kDenyWrite, kDenyDelete});
+}
+
+}  // namespace kernel
+
+namespace win {
+
+HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) {
+  if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool wantsWrite = access & GENERIC_WRITE;
+  if (creation == TRUNCATE_EXISTING && !wantsWrite) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  kernel::HostPath hp;
+  DWORD error = 0;
+  if (!kernel::Resolve(path, hp, error)) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (hp.isRoot) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  bool exists = ::stat(hp.host.c_str(), &st) == 0;
+  if (!exists) {
+    int e = errno;
+    struct stat link;
+    if (e == ENOENT && ::lstat(hp.host.c_str(), &link) == 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);  // a link to nothing
+      return INVALID_HANDLE_VALUE;
+    }
+    if (e != ENOENT || !hp.parentExists) {
+      SetLastError(kernel::MissingError(hp, e));
+      return INVALID_HANDLE_VALUE;
+    }
+    if (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else {
+    if (creation == CREATE_NEW) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);  // folders, devices, pipes
+      return INVALID_HANDLE_VALUE;
+    }
+    bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
+    if ((wantsWrite || truncates) && !(st.st_mode & S_IWUSR)) {
+      SetLastError(ERROR_ACCESS_DENIED);  // read-only
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  bool needsWrite = wantsWrite || creation == CREATE_ALWAYS;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+  else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
+  int fd = ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
+  if (fd < 0 && needsWrite && errno == EACCES) fd = ::open(hp.host.c_str(), flags | O_WRONLY, 0666);
+  if (fd < 0) {
+    int e = errno;
+    SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? kernel::MissingError(hp, e) : kernel::ErrorFromErrno(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Wants w = WantsOf(access, share);
+  bool sharingApplies = w.access[0] || w.access[1] || w.access[2];
+  if (sharingApplies) {
+    // Probe, mark, probe again: of two opens racing, neither wins wrongly.
+    if (Conflicts(fd, w)) {
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+    MarkAll(fd, w);
+    if (Conflicts(fd, w)) {
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  if (exists && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
+    int e = errno;
+    ::close(fd);
+    SetLastError(kernel::ErrorFromErrno(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  FileHandle h;
+  h.fd = fd;
+  h.access = access;
+  h.canRead = access & GENERIC_READ;
+  h.canWrite = wantsWrite;
+  HANDLE value = kernel::NewHandleValue();
+  {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    Handles()[value] = h;
+  }
+  SetLastError(exists && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                 : ERROR_SUCCESS);
+  return value;
+}
+
+bool ReadFileAt(HANDLE file, std::int64_t offset, void* buffer, DWORD count, DWORD* read) {
+  if (read) *read = 0;
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canRead) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (offset < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(h.fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (read) *read = done;
+      return kernel::Fail(kernel::ErrorFromErrno(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  return true;
+}
+
+bool WriteFileAt(HANDLE file, std::int64_t offset, const void* buffer, DWORD count, DWORD* written) {
+  if (written) *written = 0;
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (offset < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n =
+        ::pwrite(h.fd, static_cast<const char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written) *written = done;
+      return kernel::Fail(kernel::ErrorFromErrno(errno));
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return true;
+}
+
+bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
+  if (read) *read = 0;
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canRead) return kernel::Fail(ERROR_ACCESS_DENIED);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::read(h.fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (read) *read = done;
+      return kernel::Fail(kernel::ErrorFromErrno(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  return true;
+}
+
+bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
+  if (written) *written = 0;
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::write(h.fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written) *written = done;
+      return kernel::Fail(kernel::ErrorFromErrno(errno));
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return true;
+}
+
+bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD method) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  std::int64_t base = 0;
+  if (method == FILE_CURRENT) {
+    base = ::lseek(h.fd, 0, SEEK_CUR);
+  } else if (method == FILE_END) {
+    struct stat st;
+    if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    base = st.st_size;
+  } else if (method != FILE_BEGIN) {
+    return kernel::Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (base < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  std::int64_t target = base + distance;
+  if (target < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
+  if (::lseek(h.fd, static_cast<off_t>(target), SEEK_SET) < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (newPosition) *newPosition = target;
+  return true;
+}
+
+bool GetFileSizeEx(HANDLE file, std::int64_t* size) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (size) *size = st.st_size;
+  return true;
+}
+
+bool SetEndOfFile(HANDLE file) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
+  off_t pos = ::lseek(h.fd, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(h.fd, pos) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  return true;
+}
+
+bool CloseHandle(HANDLE handle) {
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    auto it = Handles().find(handle);
+    if (it == Handles().end()) return kernel::Fail(ERROR_INVALID_HANDLE);
+    fd = it->second.fd;
+    Handles().erase(it);
+  }
+  ::close(fd);  // the locks of this open go with it
+  return true;
+}
+
+void CloseAllHandles() {
+  std::map<HANDLE, FileHandle> all;
+  {
+    std::lock_guard<std::mutex> lock(handleMutex);
+    all.swap(Handles());
+  }
+  for (auto& [value, h] : all) ::close(h.fd);
+  kernel::CloseAllSearches();
+}
+
+}  // namespace win

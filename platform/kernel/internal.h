@@ -1,0 +1,74 @@
+// What the kernel's files share among themselves: the machine's state, path
+// resolution and host error mapping. Not for use outside platform/kernel.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+
+#include "platform/kernel.h"
+
+namespace kernel {
+
+// A program path resolved to the host.
+struct HostPath {
+  std::string host;          // the host path (as given where nothing matches)
+  char drive = 0;            // drive letter of the path
+  bool isRoot = false;       // the root folder of a drive
+  bool parentExists = true;  // every folder above the last component exists
+  Text lastName;             // the last component as the program gave it
+};
+
+// Resolves a program path: relative forms against the current folder, "/" as a
+// separator, "." and ".." folded, trailing dots and blanks of components dropped,
+// then case-insensitive matching folder by folder. On failure returns false with
+// the Windows error code (ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND).
+// allowWildcards lets "*" and "?" stand in the last component (find patterns).
+bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards = false);
+// The error for a path whose lstat failed with err.
+win::DWORD MissingError(const HostPath& path, int err);
+
+// The full program form of a path (drive, folders, name), no host access.
+bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allowWildcards = false);
+
+// Windows error code for a host errno.
+win::DWORD ErrorFromErrno(int err);
+// Sets the last error and returns false / the given value.
+bool Fail(win::DWORD code);
+
+// Attributes of a host entry from its lstat record (name: the bare host name).
+// parentDevice, when known, spares a look at the parent for mount points.
+win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
+                        bool isDriveRoot, const dev_t* parentDevice = nullptr);
+// Host times to Windows file times (100 ns since 1601).
+win::FILETIME FileTimeOf(const struct timespec& ts);
+// True when the folder lies on another device than its parent (a mount point).
+bool IsMountPoint(const std::string& hostPath, const struct stat& st);
+
+// Sharing: whether anyone else holds the file open without sharing deletion.
+bool DeleteDenied(const std::string& hostPath);
+// Whether anyone else holds the file at all (open in any way).
+bool HeldByAnyone(const std::string& hostPath);
+// Whether anyone holds the file open without sharing reading.
+bool DeniesRead(const std::string& hostPath);
+
+// A fresh value for a handle of any kind.
+win::HANDLE NewHandleValue();
+// Ends every find search still open.
+void CloseAllSearches();
+
+// 8.3 names of a folder's entries: short[i] for names[i], empty when the name
+// is already 8.3.
+std::vector<Text> ShortNames(const std::vector<Text>& names);
+bool IsShortName(const Text& name);
+
+// Lower-level case-insensitive lookup of one name in a host folder, also by
+// 8.3 name; returns the host name found or empty.
+std::string FindInFolder(const std::string& hostDir, const Text& name);
+
+// The current folder (program form, e.g. "C:\work").
+const Text& CurrentDirectory();
+
+std::string JoinHost(const std::string& dir, const std::string& name);
+
+}  // namespace kernel
