@@ -8,6 +8,11 @@
 
 #include "platform/kernel.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZEMFO_CARRYLESS 1
+#endif
+
 std::array<std::uint32_t, 256> CRCTable{};
 bool CRCTableReady = false;
 
@@ -32,6 +37,10 @@ struct AnsiTables {
 };
 AnsiTables ansi;
 
+#ifdef ZEMFO_CARRYLESS
+void InitCarryless();
+#endif
+
 void InitAnsiTables() {
   if (ansi.ready) return;
   InitCRCTable();
@@ -54,12 +63,237 @@ void InitAnsiTables() {
     ansi.single[b] = zeroes[1][lo] ^ zeroes[0][hi];
     ansi.shift1[b] = zeroes[1][b];
   }
+#ifdef ZEMFO_CARRYLESS
+  InitCarryless();
+#endif
   ansi.ready = true;
 }
 
 inline std::uint32_t StepOne(std::uint32_t crc, unsigned char b) {
   return (crc >> 16) ^ ansi.shift1[crc & 0xFF] ^ CRCTable[(crc >> 8) & 0xFF] ^ ansi.single[b];
 }
+
+std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  const auto& f = ansi.fileByte;
+  const auto& r = ansi.registerByte;
+  while (count >= kWide) {
+    std::uint32_t c = crc;
+    std::uint32_t a = r[0][c & 0xFF] ^ r[1][(c >> 8) & 0xFF] ^ r[2][(c >> 16) & 0xFF] ^ r[3][c >> 24];
+    std::uint32_t b = f[0][p[0]] ^ f[1][p[1]] ^ f[2][p[2]] ^ f[3][p[3]] ^ f[4][p[4]] ^ f[5][p[5]] ^
+                      f[6][p[6]] ^ f[7][p[7]];
+    std::uint32_t d = f[8][p[8]] ^ f[9][p[9]] ^ f[10][p[10]] ^ f[11][p[11]] ^ f[12][p[12]] ^
+                      f[13][p[13]] ^ f[14][p[14]] ^ f[15][p[15]];
+    crc = a ^ b ^ d;
+    p += kWide;
+    count -= kWide;
+  }
+  while (count--) crc = StepOne(crc, *p++);
+  return crc;
+}
+
+#ifdef ZEMFO_CARRYLESS
+// Carry-less multiplication path (x86 PCLMULQDQ with SSE4.1), chosen at run time.
+// Each file byte is widened in registers to its two stream bytes, and the stream
+// is folded 64 bytes at a time; the last 16 bytes go through the table.
+constexpr std::size_t kFoldBytes = 32;  // file bytes per folding step
+
+struct CarrylessTables {
+  bool usable = false;
+  // Bytes 0x80..0xBF, by their low four bits, in four rows of sixteen.
+  alignas(16) unsigned char irregularLo[4][16];
+  alignas(16) unsigned char irregularHi[4][16];
+  // Bytes 0xC0..0xFF are one run of characters: low byte = byte + runDelta.
+  unsigned char runDelta = 0;
+  unsigned char runHigh = 0;
+  // Fold constants: low halves move by 64 + L bits, high halves by L bits.
+  std::uint64_t fold512[2] = {0, 0};
+  std::uint64_t fold128[2] = {0, 0};
+  std::uint64_t fold1024[2] = {0, 0};
+  bool wide = false;  // 256-bit registers and products
+};
+CarrylessTables carryless;
+
+// x^n mod P as a 64-bit reflected operand for the carry-less product: bit j holds
+// the coefficient of x^(64-j) of x * (x^(n-1) mod P).
+std::uint64_t FoldConstant(int n) {
+  std::uint64_t r = 1;
+  for (int i = 0; i < n - 1; ++i) {
+    r <<= 1;
+    if (r & (std::uint64_t{1} << 32)) r ^= 0x104C11DB7ull;
+  }
+  r <<= 1;
+  std::uint64_t c = 0;
+  for (int d = 1; d <= 32; ++d)
+    if ((r >> d) & 1) c |= std::uint64_t{1} << (64 - d);
+  return c;
+}
+
+void InitCarryless() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return;
+  // The widening in registers relies on the page's shape: 0x00..0x7F map to
+  // themselves and 0xC0..0xFF to one run of characters; otherwise the table path.
+  for (unsigned b = 0; b < 0x80; ++b)
+    if (cp::AnsiToChar(static_cast<unsigned char>(b)) != b) return;
+  const char16_t first = cp::AnsiToChar(0xC0);
+  if ((first & 0xFF) + 0x3F > 0xFF) return;
+  for (unsigned b = 0xC0; b < 0x100; ++b)
+    if (cp::AnsiToChar(static_cast<unsigned char>(b)) != first + (b - 0xC0)) return;
+  carryless.runDelta = static_cast<unsigned char>((first & 0xFF) - 0xC0);
+  carryless.runHigh = static_cast<unsigned char>(first >> 8);
+  for (unsigned b = 0x80; b < 0xC0; ++b) {
+    char16_t ch = cp::AnsiToChar(static_cast<unsigned char>(b));
+    carryless.irregularLo[(b >> 4) & 3][b & 15] = static_cast<unsigned char>(ch & 0xFF);
+    carryless.irregularHi[(b >> 4) & 3][b & 15] = static_cast<unsigned char>(ch >> 8);
+  }
+  carryless.fold512[0] = FoldConstant(64 + 512);
+  carryless.fold512[1] = FoldConstant(512);
+  carryless.fold128[0] = FoldConstant(64 + 128);
+  carryless.fold128[1] = FoldConstant(128);
+  carryless.fold1024[0] = FoldConstant(64 + 1024);
+  carryless.fold1024[1] = FoldConstant(1024);
+  carryless.wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+  carryless.usable = true;
+}
+
+#define ZEMFO_TARGET __attribute__((target("pclmul,sse4.1")))
+
+// One byte plane of the characters of bytes 0x80..0xBF.
+ZEMFO_TARGET inline __m128i IrregularRows(const unsigned char (*rows)[16], __m128i index, __m128i bit4,
+                                          __m128i bit5) {
+  __m128i r0 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[0])), index);
+  __m128i r1 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[1])), index);
+  __m128i r2 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[2])), index);
+  __m128i r3 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[3])), index);
+  return _mm_blendv_epi8(_mm_blendv_epi8(r0, r1, bit4), _mm_blendv_epi8(r2, r3, bit4), bit5);
+}
+
+// 16 file bytes to their 32 stream bytes.
+ZEMFO_TARGET inline void Widen(const unsigned char* p, __m128i& first, __m128i& second) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i index = _mm_and_si128(b, _mm_set1_epi8(0x0F));
+  const __m128i bit4 = _mm_slli_epi16(b, 3);  // bit 4 of each byte in its top bit
+  const __m128i bit5 = _mm_slli_epi16(b, 2);
+  const __m128i bit6 = _mm_slli_epi16(b, 1);
+  __m128i lo = _mm_blendv_epi8(IrregularRows(carryless.irregularLo, index, bit4, bit5),
+                               _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(carryless.runDelta))), bit6);
+  lo = _mm_blendv_epi8(b, lo, b);
+  __m128i hi = _mm_blendv_epi8(IrregularRows(carryless.irregularHi, index, bit4, bit5), _mm_set1_epi8(static_cast<char>(carryless.runHigh)), bit6);
+  hi = _mm_blendv_epi8(_mm_setzero_si128(), hi, b);
+  first = _mm_unpacklo_epi8(lo, hi);
+  second = _mm_unpackhi_epi8(lo, hi);
+}
+
+ZEMFO_TARGET inline __m128i Fold(__m128i acc, __m128i constants, __m128i data) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, constants, 0x00),
+                                     _mm_clmulepi64_si128(acc, constants, 0x11)),
+                       data);
+}
+
+// blocks >= 1 steps of kFoldBytes file bytes.
+ZEMFO_TARGET std::uint32_t CarrylessUpdate(std::uint32_t crc, const unsigned char* p, std::size_t blocks) {
+  __m128i x0, x1, x2, x3;
+  Widen(p, x0, x1);
+  Widen(p + 16, x2, x3);
+  x0 = _mm_xor_si128(x0, _mm_cvtsi32_si128(static_cast<int>(crc)));
+  const __m128i k512 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold512));
+  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold128));
+  for (p += kFoldBytes; --blocks; p += kFoldBytes) {
+    __m128i d0, d1, d2, d3;
+    Widen(p, d0, d1);
+    Widen(p + 16, d2, d3);
+    x0 = Fold(x0, k512, d0);
+    x1 = Fold(x1, k512, d1);
+    x2 = Fold(x2, k512, d2);
+    x3 = Fold(x3, k512, d3);
+  }
+  x1 = Fold(x0, k128, x1);
+  x2 = Fold(x1, k128, x2);
+  x3 = Fold(x2, k128, x3);
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), x3);
+  std::uint32_t r = 0;
+  for (unsigned char byte : rest) r = (r >> 8) ^ CRCTable[(r ^ byte) & 0xFF];
+  return r;
+}
+
+// The same with 256-bit registers (AVX2 and VPCLMULQDQ): 32 file bytes widened at
+// once, two 128-bit lanes folded per product.
+#define ZEMFO_TARGET_WIDE __attribute__((target("pclmul,avx2,vpclmulqdq")))
+
+ZEMFO_TARGET_WIDE inline __m256i BothLanes(const unsigned char* row) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
+}
+
+ZEMFO_TARGET_WIDE inline __m256i IrregularRowsWide(const unsigned char (*rows)[16], __m256i index, __m256i bit4,
+                                                   __m256i bit5) {
+  __m256i r0 = _mm256_shuffle_epi8(BothLanes(rows[0]), index);
+  __m256i r1 = _mm256_shuffle_epi8(BothLanes(rows[1]), index);
+  __m256i r2 = _mm256_shuffle_epi8(BothLanes(rows[2]), index);
+  __m256i r3 = _mm256_shuffle_epi8(BothLanes(rows[3]), index);
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(r0, r1, bit4), _mm256_blendv_epi8(r2, r3, bit4), bit5);
+}
+
+// 32 file bytes to 64 stream bytes: first holds stream bytes 0-15 and 32-47,
+// second 16-31 and 48-63.
+ZEMFO_TARGET_WIDE inline void WidenWide(const unsigned char* p, __m256i& first, __m256i& second) {
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i index = _mm256_and_si256(b, _mm256_set1_epi8(0x0F));
+  const __m256i bit4 = _mm256_slli_epi16(b, 3);
+  const __m256i bit5 = _mm256_slli_epi16(b, 2);
+  const __m256i bit6 = _mm256_slli_epi16(b, 1);
+  __m256i lo = _mm256_blendv_epi8(IrregularRowsWide(carryless.irregularLo, index, bit4, bit5),
+                                  _mm256_add_epi8(b, _mm256_set1_epi8(static_cast<char>(carryless.runDelta))), bit6);
+  lo = _mm256_blendv_epi8(b, lo, b);
+  __m256i hi = _mm256_blendv_epi8(IrregularRowsWide(carryless.irregularHi, index, bit4, bit5),
+                                  _mm256_set1_epi8(static_cast<char>(carryless.runHigh)), bit6);
+  hi = _mm256_and_si256(hi, _mm256_cmpgt_epi8(_mm256_setzero_si256(), b));
+  first = _mm256_unpacklo_epi8(lo, hi);
+  second = _mm256_unpackhi_epi8(lo, hi);
+}
+
+ZEMFO_TARGET_WIDE inline __m256i FoldWide(__m256i acc, __m256i constants, __m256i data) {
+  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(acc, constants, 0x00),
+                                           _mm256_clmulepi64_epi128(acc, constants, 0x11)),
+                          data);
+}
+
+// blocks >= 1 steps of 2 * kFoldBytes file bytes.
+ZEMFO_TARGET_WIDE std::uint32_t CarrylessUpdateWide(std::uint32_t crc, const unsigned char* p, std::size_t blocks) {
+  // Four accumulators of two lanes: 256 stream bytes a step, each lane moving
+  // 1024 bits.
+  __m256i x0, x1, x2, x3;
+  WidenWide(p, x0, x1);
+  WidenWide(p + 32, x2, x3);
+  x0 = _mm256_xor_si256(x0, _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  const __m256i k1024 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold1024)));
+  for (p += 2 * kFoldBytes; --blocks; p += 2 * kFoldBytes) {
+    __m256i d0, d1, d2, d3;
+    WidenWide(p, d0, d1);
+    WidenWide(p + 32, d2, d3);
+    x0 = FoldWide(x0, k1024, d0);
+    x1 = FoldWide(x1, k1024, d1);
+    x2 = FoldWide(x2, k1024, d2);
+    x3 = FoldWide(x3, k1024, d3);
+  }
+  // Lanes in stream order: x0.0 x1.0 x0.1 x1.1 x2.0 x3.0 x2.1 x3.1.
+  const __m128i lanes[8] = {_mm256_castsi256_si128(x0), _mm256_castsi256_si128(x1),
+                            _mm256_extracti128_si256(x0, 1), _mm256_extracti128_si256(x1, 1),
+                            _mm256_castsi256_si128(x2), _mm256_castsi256_si128(x3),
+                            _mm256_extracti128_si256(x2, 1), _mm256_extracti128_si256(x3, 1)};
+  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold128));
+  __m128i folded = lanes[0];
+  for (int i = 1; i < 8; ++i)
+    folded = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(folded, k128, 0x00),
+                                         _mm_clmulepi64_si128(folded, k128, 0x11)),
+                           lanes[i]);
+  alignas(16) unsigned char rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), folded);
+  std::uint32_t r = 0;
+  for (unsigned char byte : rest) r = (r >> 8) ^ CRCTable[(r ^ byte) & 0xFF];
+  return r;
+}
+#endif
 
 std::int32_t Finish(std::uint32_t crc) { return static_cast<std::int32_t>(~crc); }
 
@@ -114,21 +348,21 @@ std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text) {
 
 std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size_t count) {
   InitAnsiTables();
-  const auto& f = ansi.fileByte;
-  const auto& r = ansi.registerByte;
-  while (count >= kWide) {
-    std::uint32_t c = crc;
-    std::uint32_t a = r[0][c & 0xFF] ^ r[1][(c >> 8) & 0xFF] ^ r[2][(c >> 16) & 0xFF] ^ r[3][c >> 24];
-    std::uint32_t b = f[0][p[0]] ^ f[1][p[1]] ^ f[2][p[2]] ^ f[3][p[3]] ^ f[4][p[4]] ^ f[5][p[5]] ^
-                      f[6][p[6]] ^ f[7][p[7]];
-    std::uint32_t d = f[8][p[8]] ^ f[9][p[9]] ^ f[10][p[10]] ^ f[11][p[11]] ^ f[12][p[12]] ^
-                      f[13][p[13]] ^ f[14][p[14]] ^ f[15][p[15]];
-    crc = a ^ b ^ d;
-    p += kWide;
-    count -= kWide;
+#ifdef ZEMFO_CARRYLESS
+  if (count >= 4 * kFoldBytes && carryless.wide) {
+    std::size_t blocks = count / (2 * kFoldBytes);
+    crc = CarrylessUpdateWide(crc, p, blocks);
+    p += blocks * 2 * kFoldBytes;
+    count -= blocks * 2 * kFoldBytes;
   }
-  while (count--) crc = StepOne(crc, *p++);
-  return crc;
+  if (count >= 2 * kFoldBytes && carryless.usable) {
+    std::size_t blocks = count / kFoldBytes;
+    crc = CarrylessUpdate(crc, p, blocks);
+    p += blocks * kFoldBytes;
+    count -= blocks * kFoldBytes;
+  }
+#endif
+  return TableUpdate(crc, p, count);
 }
 
 std::int32_t TextCRC(TextView text) { return Finish(UpdateTextCRC(kStart, text)); }
