@@ -83,6 +83,15 @@ constexpr Fit kCommonFits[] = {
     {0x2329, '<'}, {0x232A, '>'}, {0x3000, ' '}, {0x3008, '<'}, {0x3009, '>'},
 };
 
+// Cyrillic letters with a grave accent, which neither page holds: the plain letter.
+struct Alias {
+  char16_t ch;
+  char16_t base;
+};
+constexpr Alias kLetterAliases[] = {
+    {0x0400, 0x0415}, {0x040D, 0x0418}, {0x0450, 0x0435}, {0x045D, 0x0438},
+};
+
 // Characters of the ANSI page that 866 lacks, and the 866 byte Windows writes.
 constexpr Fit kOemFits[] = {
     {0x201A, 0x27}, {0x201E, 0x22}, {0x2026, 0x3A}, {0x2020, 0xC5}, {0x2021, 0xD8},
@@ -100,6 +109,8 @@ constexpr Fit kAnsiFits[] = {
     {0x253C, '+'}, {0x2550, '='}, {0x2551, '|'}, {0x2219, 0xB7}, {0x221A, 'v'},
     {0x221E, '8'},
 };
+// The double-line corners, tees and crosses U+2552..U+256C read as '+'.
+constexpr char16_t kDoubleBoxFirst = 0x2552, kDoubleBoxLast = 0x256C;
 
 // Character -> byte for one page: its own byte first, best-fit bytes after.
 class ReverseTable {
@@ -115,6 +126,11 @@ class ReverseTable {
     for (unsigned ch = 0xFF01; ch <= 0xFF5E; ++ch) bytes_[ch] = static_cast<unsigned char>(ch - 0xFEE0);
     for (const Fit& f : pageFits) bytes_[f.ch] = f.byte;
     for (unsigned i = 0; i < 0x80; ++i) bytes_[high[i]] = static_cast<unsigned char>(0x80 + i);
+    // Look-alikes that are letters of the page itself.
+    for (const Alias& a : kLetterAliases)
+      if (bytes_[a.ch] == 0) bytes_[a.ch] = bytes_[a.base];
+    for (unsigned ch = kDoubleBoxFirst; ch <= kDoubleBoxLast; ++ch)
+      if (bytes_[ch] == 0) bytes_[ch] = '+';
     for (unsigned b = 0; b < 0x80; ++b) bytes_[b] = static_cast<unsigned char>(b);
   }
   unsigned char Lookup(char16_t ch) const {

@@ -45,7 +45,7 @@ TEST(AnsiPage, MissingCharactersTakeTheBestFitByteOrAQuestionMark) {
   } cases[] = {
       {u'é', 'e'}, {u'Ä', 'A'}, {u'ç', 'c'}, {u'ñ', 'n'}, {u'Ő', 'O'}, {u'ł', 'l'},
       {u'Ž', 'Z'}, {u'ÿ', 'y'}, {u'‐', '-'}, {u'−', '-'}, {u'′', '\''}, {u'″', '"'},
-      {u'Ａ', 'A'}, {u'～', '~'}, {u'ˆ', '^'}, {u'˜', '~'},
+      {u'Ａ', 'A'}, {u'～', '~'}, {u'ˆ', '^'}, {u'˜', '~'}, {u'ѐ', char(0xE5)}, {u'Ѝ', char(0xC8)},
       {u'中', '?'}, {u'ß', '?'}, {u'Ω', '?'}, {0xFFFD, '?'}, {0xD800, '?'},
   };
   for (const Case& c : cases) EXPECT_EQ(cp::CharToAnsi(c.ch), static_cast<unsigned char>(c.byte)) << std::hex << static_cast<unsigned>(c.ch);
@@ -107,8 +107,8 @@ TEST(OemCalls, OemToCharTurnsDosBytesIntoAnsiBytes) {
   ASSERT_TRUE(win::OemToCharA(Bytes({0x8F, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0xF0, 0xFC}), out));
   EXPECT_EQ(cp::FromAnsi(out), u"ПриветЁ№");
   // Box drawing has no ANSI byte: look-alikes keep a DOS frame readable.
-  ASSERT_TRUE(win::OemToCharA(Bytes({0xDA, 0xC4, 0xBF, 0xB3, 0xB0}), out));
-  EXPECT_EQ(out, "+-+|?");
+  ASSERT_TRUE(win::OemToCharA(Bytes({0xDA, 0xC4, 0xBF, 0xB3, 0xB0, 0xC9, 0xCD, 0xBB, 0xBA, 0xB5}), out));
+  EXPECT_EQ(out, "+-+|?+=+|+");
 }
 
 TEST(OemCalls, EmptyInputGivesEmptyOutput) {
