@@ -18,6 +18,7 @@ TEST(Casing, UpperAndLowerCaseCoverLatinGreekAndCyrillic) {
       {u"āčđęğħıĳłńœřšţůźž", u"ĀČĐĘĞĦIĲŁŃŒŘŠŢŮŹŽ"},
       {u"αβγδωάέήίόύώ", u"ΑΒΓΔΩΆΈΉΊΌΎΏ"},
       {u"ａｚ", u"ＡＺ"},
+      {u"ɓɗǝƀǆ", u"ƁƊƎɃǄ"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vb::UCase(c.lower), c.upper);
@@ -34,6 +35,10 @@ TEST(Casing, CharactersWithoutASimplePartnerStayAsTheyAre) {
   EXPECT_EQ(vb::UCaseChar(u'ς'), u'Σ');
   EXPECT_EQ(vb::LCaseChar(u'Σ'), u'σ');
   EXPECT_EQ(vb::UCase(u"№ 5 € 中"), u"№ 5 € 中");
+  EXPECT_EQ(vb::UCaseChar(u'ǅ'), u'Ǆ');  // title case goes both ways
+  EXPECT_EQ(vb::LCaseChar(u'ǅ'), u'ǆ');
+  EXPECT_EQ(vb::UCaseChar(u'ϐ'), u'Β');
+  EXPECT_EQ(vb::UCaseChar(u'µ'), u'µ');  // stays inside the ANSI page
   EXPECT_EQ(vb::UCaseChar(0xD800), char16_t(0xD800));
 }
 
