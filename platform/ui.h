@@ -578,6 +578,7 @@ class ColumnHeader {
 
  private:
   friend class ColumnHeaders;
+  friend class ListView;
   ListView* view_ = nullptr;
   Text text_, key_;
   int width_ = 1440;
@@ -597,6 +598,7 @@ class ColumnHeaders {
   void Clear();
 
  private:
+  friend class ListView;
   ListView* view_;
   std::vector<std::unique_ptr<ColumnHeader>> columns_;
 };
@@ -756,6 +758,7 @@ class Nodes {
 
  private:
   friend class TreeView;
+  friend class Node;
   void Unlink(Node* node);
   TreeView* tree_;
   std::vector<std::unique_ptr<Node>> nodes_;
@@ -941,9 +944,9 @@ class Form {
 
  private:
   friend class Control;
-  friend class Toolkit;
   friend class Timer;
   friend struct FormAccess;
+  friend struct EffectAccess;
   void Register(Control* control);
   void Unregister(Control* control);
   void PlaceForShowing();

@@ -1,0 +1,87 @@
+// Inside the window toolkit: the shared state of the one thread (forms, timers,
+// the queue, the clock) and the interface a backend (headless, qt) implements.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace ui {
+
+enum class WaitResult { Input, Timeout, Exhausted, Failed };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  // Forms and their state, for drawing and the trace.
+  virtual void FormLoaded(Form&) {}
+  virtual void FormShown(Form&) {}
+  virtual void FormHidden(Form&) {}
+  virtual void FormUnloaded(Form&) {}
+  virtual void Changed(Form&) {}
+  // Called by DoEvents when the backend said it has work (HasWork).
+  virtual void Pump() {}
+  // The thread is idle: wait for input at most timeoutMs (-1: no limit). Exhausted:
+  // nothing more will ever come (the script is used up, or no script).
+  virtual WaitResult WaitIdle(std::int64_t timeoutMs) = 0;
+  virtual int MessageBox(const Text& prompt, int style, const Text& title) = 0;
+  virtual std::optional<Text> InputBox(const Text& prompt, const Text& title, const Text& defaultText) = 0;
+  virtual std::optional<Text> FileDialog(const char* kind, const Text& filter, const Text& fileName,
+                                         const Text& title) = 0;
+  virtual std::optional<Text> FolderDialog(const Text& title) = 0;
+  virtual void Popup(Form&, Menu&) {}
+  virtual void Clipboard(const Text&) {}
+  virtual void Launch(const Text&) {}
+  virtual void Drag(Form&) {}
+  // The windows are about to be closed because no input will come.
+  virtual void LastDump() {}
+  // The process ends with this code (exit hook).
+  virtual void Ended(std::uint32_t) {}
+};
+
+struct Toolkit {
+  std::unique_ptr<Backend> backend;
+  std::deque<std::function<void()>> queue;
+  std::vector<Form*> forms;   // every form object
+  std::vector<Form*> loaded;  // loaded forms, in loading order
+  std::vector<Form*> retired;
+  std::vector<Timer*> timers;
+  int runningTimers = 0;
+  bool backendWork = false;
+  bool virtualClock = false;
+  std::uint32_t ticks = 0;
+  int tppX = 15, tppY = 15;
+  Text clipboard;
+  WindowHandle nextHandle = 0x10010;
+  WindowHandle foreground = 0;
+  int loopDepth = 0;
+  int endAttempts = 0;
+};
+
+Toolkit& TK();
+std::uint32_t Now();
+void Post(std::function<void()> action);
+void RecountTimers();
+// The tick count at which the next timer fires, when one runs.
+std::optional<std::uint32_t> NextTimerDue();
+void FireDueTimers();
+// Dispatches what is pending (queue and due timers).
+void DispatchPending();
+// Runs the loop while the condition holds (modal forms, the message loop).
+void RunLoopWhile(const std::function<bool()>& condition);
+
+// Backends.
+std::unique_ptr<Backend> MakeHeadlessBackend(const StartOptions& options, bool& ok);
+
+// JSON text of a string (quoted, escaped, UTF-8).
+std::string JsonString(const Text& text);
+std::string JsonString(const std::string& utf8);
+
+}  // namespace ui

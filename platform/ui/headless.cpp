@@ -1,0 +1,668 @@
+// The headless backend: runs without a display, driven by a script of user actions
+// and queued dialog answers, observed through a trace of JSON lines.
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "platform/kernel.h"
+#include "platform/ui/Toolkit.h"
+
+namespace ui {
+
+// ---------------------------------------------------------------- JSON
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+std::string JsonString(const Text& text) { return JsonString(cp::ToUtf8(text)); }
+
+namespace {
+
+class JsonWriter : public StateWriter {
+ public:
+  std::string out;
+  void Open(char c) {
+    Sep();
+    out += c;
+    first_.push_back(true);
+  }
+  void Close(char c) {
+    out += c;
+    first_.pop_back();
+  }
+  void Key(const std::string& name) {
+    Sep();
+    out += JsonString(name);
+    out += ':';
+    pendingValue_ = true;
+  }
+  void Raw(const std::string& value) {
+    Sep();
+    out += value;
+  }
+  void Field(const char* name, const Text& value) override {
+    Key(name);
+    Raw(JsonString(value));
+  }
+  void Field(const char* name, std::int64_t value) override {
+    Key(name);
+    Raw(std::to_string(value));
+  }
+  void Flag(const char* name, bool value) override {
+    Key(name);
+    Raw(value ? "true" : "false");
+  }
+  void Texts(const char* name, const std::vector<Text>& values) override {
+    Key(name);
+    Open('[');
+    for (const auto& v : values) Raw(JsonString(v));
+    Close(']');
+  }
+  void Numbers(const char* name, const std::vector<std::int64_t>& values) override {
+    Key(name);
+    Open('[');
+    for (auto v : values) Raw(std::to_string(v));
+    Close(']');
+  }
+  void BeginList(const char* name) override {
+    Key(name);
+    Open('[');
+  }
+  void BeginObject() override { Open('{'); }
+  void EndObject() override { Close('}'); }
+  void EndList() override { Close(']'); }
+
+ private:
+  void Sep() {
+    if (pendingValue_) {
+      pendingValue_ = false;
+      return;
+    }
+    if (!first_.empty()) {
+      if (!first_.back()) out += ',';
+      first_.back() = false;
+    }
+  }
+  std::vector<bool> first_;
+  bool pendingValue_ = false;
+};
+
+// The same state, indented for a reader.
+class TextWriter : public StateWriter {
+ public:
+  std::string out;
+  int depth = 0;
+  void Line(const std::string& s) { out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + s + "\n"; }
+  void Field(const char* name, const Text& value) override { Line(std::string(name) + ": " + cp::ToUtf8(value)); }
+  void Field(const char* name, std::int64_t value) override { Line(std::string(name) + ": " + std::to_string(value)); }
+  void Flag(const char* name, bool value) override { Line(std::string(name) + ": " + (value ? "yes" : "no")); }
+  void Texts(const char* name, const std::vector<Text>& values) override {
+    std::string s = std::string(name) + ":";
+    for (std::size_t i = 0; i < values.size(); ++i) s += (i ? " | " : " ") + cp::ToUtf8(values[i]);
+    Line(s);
+  }
+  void Numbers(const char* name, const std::vector<std::int64_t>& values) override {
+    std::string s = std::string(name) + ":";
+    for (auto v : values) s += " " + std::to_string(v);
+    Line(s);
+  }
+  void BeginList(const char* name) override {
+    Line(std::string(name) + ":");
+    ++depth;
+    index_.push_back(0);
+  }
+  void BeginObject() override {
+    Line("- " + std::to_string(++index_.back()));
+    ++depth;
+  }
+  void EndObject() override { --depth; }
+  void EndList() override {
+    --depth;
+    index_.pop_back();
+  }
+
+ private:
+  std::vector<int> index_;
+};
+
+void WriteForm(JsonWriter& w, const Form& form) {
+  w.BeginObject();
+  form.WriteState(w);
+  w.Key("controls");
+  w.Open('{');
+  for (const Control* c : form.Controls()) {
+    w.Key(c->FullName());
+    w.Open('{');
+    c->WriteState(w);
+    w.Close('}');
+  }
+  w.Close('}');
+  w.EndObject();
+}
+
+struct Answer {
+  std::string kind;  // msgbox, input, open, save, folder, cancel
+  std::string value;
+  bool empty = false;  // "answer input" with nothing: Cancel
+  int line = 0;
+};
+
+std::string Trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  std::size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+// Splits off the first blank-separated word.
+std::string Word(std::string& rest) {
+  std::size_t a = rest.find_first_not_of(' ');
+  if (a == std::string::npos) {
+    rest.clear();
+    return std::string();
+  }
+  std::size_t b = rest.find(' ', a);
+  std::string w = rest.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  rest = b == std::string::npos ? std::string() : rest.substr(b + 1);
+  return w;
+}
+
+bool ParseInt(const std::string& s, long long& value) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(s.c_str(), &end, 10);
+  return end && *end == '\0';
+}
+
+int Modifiers(std::string rest) {
+  int shift = 0;
+  for (std::string w = Word(rest); !w.empty(); w = Word(rest)) {
+    if (w == "shift") shift |= vbShiftMask;
+    else if (w == "ctrl") shift |= vbCtrlMask;
+    else if (w == "alt") shift |= vbAltMask;
+    else return -1;
+  }
+  return shift;
+}
+
+class Headless : public Backend {
+ public:
+  Headless(const StartOptions& options, bool& ok) : quiet_(options.quietLastDump) {
+    if (options.scriptLines) {
+      lines_ = *options.scriptLines;
+      scripted_ = true;
+    } else if (!options.scriptFile.empty()) {
+      scripted_ = true;
+      std::ifstream in(options.scriptFile, std::ios::binary);
+      if (!in) {
+        std::cerr << "ZEMFO_UI_SCRIPT: cannot read " << options.scriptFile << "\n";
+        ok = false;
+      }
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines_.push_back(line);
+      }
+    }
+    if (!options.traceFile.empty()) {
+      trace_ = std::fopen(options.traceFile.c_str(), "w");
+      if (!trace_) {
+        std::cerr << "ZEMFO_UI_TRACE: cannot write " << options.traceFile << "\n";
+        ok = false;
+      }
+    }
+    // Dialog answers are queued at once, whatever their place in the script.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      std::string rest = lines_[i];
+      if (Word(rest) != "answer") continue;
+      Answer a;
+      a.line = static_cast<int>(i) + 1;
+      a.kind = Word(rest);
+      a.value = rest;
+      a.empty = Trim(rest).empty();
+      if (a.kind == "msgbox" || a.kind == "open" || a.kind == "save" || a.kind == "folder") a.value = Trim(rest);
+      answers_.push_back(a);
+    }
+  }
+  ~Headless() override {
+    if (trace_) std::fclose(trace_);
+  }
+  const char* Name() const override { return "headless"; }
+
+  // ------------------------------------------------------------ trace
+  void Record(const std::string& json) {
+    if (!trace_) return;
+    std::fputs(json.c_str(), trace_);
+    std::fputc('\n', trace_);
+    std::fflush(trace_);
+  }
+  static std::string FormEvent(const char* event, const Form& f) {
+    return std::string("{\"event\":\"") + event + "\",\"form\":" + JsonString(f.Name()) + "}";
+  }
+  void FormLoaded(Form& f) override { Record(FormEvent("load", f)); }
+  void FormShown(Form& f) override { Record(FormEvent("show", f)); }
+  void FormHidden(Form& f) override { Record(FormEvent("hide", f)); }
+  void FormUnloaded(Form& f) override { Record(FormEvent("unload", f)); }
+  void Clipboard(const Text& text) override { Record("{\"event\":\"clipboard\",\"text\":" + JsonString(text) + "}"); }
+  void Launch(const Text& command) override {
+    Record("{\"event\":\"launch\",\"command\":" + JsonString(command) + "}");
+  }
+  void Drag(Form& f) override { Record(FormEvent("drag", f)); }
+  void Popup(Form& f, Menu& menu) override {
+    JsonWriter w;
+    w.Open('{');
+    w.Key("event");
+    w.Raw("\"popup\"");
+    w.Key("form");
+    w.Raw(JsonString(f.Name()));
+    w.Key("menu");
+    w.Raw(JsonString(menu.FullName()));
+    std::vector<Text> items;
+    for (Menu* m : menu.Items()) items.push_back(m->Caption());
+    w.Texts("items", items);
+    w.Close('}');
+    Record(w.out);
+  }
+
+  void Dump(bool last) {
+    JsonWriter w;
+    w.Open('{');
+    w.Key("event");
+    w.Raw("\"dump\"");
+    if (last) w.Flag("last", true);
+    w.BeginList("forms");
+    for (Form* f : TK().loaded) WriteForm(w, *f);
+    w.EndList();
+    w.Close('}');
+    Record(w.out);
+  }
+  void ReadableDump() {
+    TextWriter w;
+    for (Form* f : TK().loaded) {
+      w.Line("form " + f->Name());
+      ++w.depth;
+      f->WriteState(w);
+      for (const Control* c : f->Controls()) {
+        w.Line(c->FullName());
+        ++w.depth;
+        c->WriteState(w);
+        --w.depth;
+      }
+      --w.depth;
+    }
+    std::cout << w.out;
+    std::cout.flush();
+  }
+  void LastDump() override {
+    dumped_ = true;
+    Dump(true);
+    if (!scripted_ && !quiet_) ReadableDump();
+  }
+  void Ended(std::uint32_t code) override {
+    if (!dumped_ && !TK().loaded.empty()) {
+      dumped_ = true;
+      Dump(true);
+      if (!scripted_ && !quiet_) ReadableDump();
+    }
+    Record("{\"event\":\"end\",\"code\":" + std::to_string(code) + "}");
+  }
+
+  [[noreturn]] void ScriptError(int line, const std::string& text, const std::string& why) {
+    Record("{\"event\":\"script-error\",\"line\":" + std::to_string(line) + ",\"text\":" + JsonString(text) +
+           ",\"reason\":" + JsonString(why) + "}");
+    std::cerr << "ui script, line " << line << ": " << why << ": " << text << "\n";
+    std::cerr.flush();
+    win::ExitProcess(2);
+  }
+
+  // ------------------------------------------------------------ dialogs
+  std::optional<Answer> NextAnswer() {
+    if (answers_.empty()) return std::nullopt;
+    Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+
+  int MessageBox(const Text& prompt, int style, const Text& title) override {
+    static const std::vector<std::vector<int>> buttons = {
+        {vbOK}, {vbOK, vbCancel}, {vbAbort, vbRetry, vbIgnore}, {vbYes, vbNo, vbCancel}, {vbYes, vbNo}, {vbRetry, vbCancel}};
+    int set = style & 7;
+    const auto& offered = set < 6 ? buttons[static_cast<std::size_t>(set)] : buttons[0];
+    std::size_t def = static_cast<std::size_t>((style >> 8) & 3);
+    int answer = offered[def < offered.size() ? def : 0];
+    bool answered = false;
+    if (auto a = NextAnswer()) {
+      answered = true;
+      std::string text = "answer " + a->kind + " " + a->value;
+      if (a->kind == "cancel") {
+        bool has = std::find(offered.begin(), offered.end(), vbCancel) != offered.end();
+        if (has) answer = vbCancel;
+        else if (set == vbOKOnly) answer = vbOK;
+        else ScriptError(a->line, text, "this message box has no Cancel");
+      } else if (a->kind == "msgbox") {
+        static const std::vector<std::pair<std::string, int>> names = {
+            {"ok", vbOK}, {"cancel", vbCancel}, {"abort", vbAbort}, {"retry", vbRetry},
+            {"ignore", vbIgnore}, {"yes", vbYes}, {"no", vbNo}};
+        int want = 0;
+        for (const auto& [n, v] : names)
+          if (n == a->value) want = v;
+        if (std::find(offered.begin(), offered.end(), want) == offered.end())
+          ScriptError(a->line, text, "the message box offers no such button");
+        answer = want;
+      } else {
+        ScriptError(a->line, text, "a message box opened, not this dialog");
+      }
+    }
+    Record("{\"event\":\"msgbox\",\"title\":" + JsonString(title) + ",\"text\":" + JsonString(prompt) +
+           ",\"style\":" + std::to_string(style) + ",\"answer\":" + std::to_string(answer) +
+           ",\"answered\":" + (answered ? "true" : "false") + "}");
+    return answer;
+  }
+
+  std::optional<Text> InputBox(const Text& prompt, const Text& title, const Text&) override {
+    std::optional<Text> result;
+    if (auto a = NextAnswer()) {
+      if (a->kind == "input") {
+        if (!a->empty) result = cp::FromUtf8(a->value);
+      } else if (a->kind != "cancel") {
+        ScriptError(a->line, "answer " + a->kind, "an input box opened, not this dialog");
+      }
+    }
+    // The typed text never goes into the trace.
+    Record("{\"event\":\"input\",\"prompt\":" + JsonString(prompt) + ",\"title\":" + JsonString(title) +
+           ",\"answered\":" + (result ? "true" : "false") + "}");
+    return result;
+  }
+
+  std::optional<Text> Chosen(const char* kind, const Text& filter) {
+    std::optional<Text> result;
+    if (auto a = NextAnswer()) {
+      if (a->kind == kind) {
+        result = cp::FromUtf8(a->value);
+      } else if (a->kind != "cancel") {
+        ScriptError(a->line, "answer " + a->kind + " " + a->value,
+                    std::string("a ") + kind + " dialog opened, not this one");
+      }
+    }
+    Record(std::string("{\"event\":\"dialog\",\"kind\":\"") + kind + "\",\"filter\":" + JsonString(filter) +
+           ",\"result\":" + JsonString(result.value_or(Text())) + "}");
+    return result;
+  }
+  std::optional<Text> FileDialog(const char* kind, const Text& filter, const Text&, const Text&) override {
+    return Chosen(kind, filter);
+  }
+  std::optional<Text> FolderDialog(const Text&) override { return Chosen("folder", Text()); }
+
+  // ------------------------------------------------------------ waiting and the script
+  WaitResult WaitIdle(std::int64_t timeoutMs) override {
+    Toolkit& t = TK();
+    std::optional<std::uint32_t> deadline;
+    if (timeoutMs >= 0) deadline = Now() + static_cast<std::uint32_t>(timeoutMs);
+    auto until = [](std::uint32_t tick) -> std::int64_t {
+      std::int32_t d = static_cast<std::int32_t>(tick - Now());
+      return d < 0 ? 0 : d;
+    };
+    if (!t.virtualClock) {
+      // A run without a script: nothing will come but time.
+      if (!deadline) return WaitResult::Exhausted;
+      std::int64_t step = until(*deadline);
+      auto due = NextTimerDue();
+      bool timer = due && until(*due) <= step;
+      if (timer) step = until(*due);
+      std::this_thread::sleep_for(std::chrono::milliseconds(step));
+      return timer ? WaitResult::Input : WaitResult::Timeout;
+    }
+    for (;;) {
+      auto due = NextTimerDue();
+      if (budget_ > 0 || (pos_ >= lines_.size() && deadline)) {
+        // Time passes: the rest of a script wait, or a timed wait after the script.
+        std::int64_t step = budget_ > 0 ? budget_ : until(*deadline);
+        if (deadline) step = std::min(step, until(*deadline));
+        bool timer = due && until(*due) <= step;
+        if (timer) step = until(*due);
+        t.ticks += static_cast<std::uint32_t>(step);
+        if (budget_ > 0) budget_ -= step;
+        if (timer) return WaitResult::Input;
+        if (deadline && until(*deadline) == 0) return WaitResult::Timeout;
+        continue;
+      }
+      if (deadline && until(*deadline) == 0) return WaitResult::Timeout;
+      if (pos_ >= lines_.size()) return WaitResult::Exhausted;
+      int number = static_cast<int>(pos_) + 1;
+      std::string line = lines_[pos_++];
+      std::string rest = line;
+      std::string verb = Word(rest);
+      if (verb.empty() || verb[0] == '#' || verb == "answer") continue;
+      if (verb == "wait") {
+        long long ms = 0;
+        if (!ParseInt(Trim(rest), ms) || ms < 0) ScriptError(number, line, "wait needs a number of milliseconds");
+        budget_ = ms;
+        Action(number, "wait", Trim(rest));
+        continue;
+      }
+      if (verb == "dump") {
+        Action(number, "dump", std::string());
+        Dump(false);
+        continue;
+      }
+      Post([this, number, line] { Execute(number, line); });
+      return WaitResult::Input;
+    }
+  }
+
+  void Action(int number, const std::string& verb, const std::string& target) {
+    Record("{\"event\":\"action\",\"line\":" + std::to_string(number) + ",\"action\":" + JsonString(verb) +
+           ",\"target\":" + JsonString(target) + "}");
+  }
+  void Ignored(int number, const std::string& line, const std::string& why) {
+    Record("{\"event\":\"ignored\",\"line\":" + std::to_string(number) + ",\"text\":" + JsonString(line) +
+           ",\"reason\":" + JsonString(why) + "}");
+  }
+
+  struct Target {
+    Form* form = nullptr;
+    Control* control = nullptr;
+  };
+  Target Resolve(int number, const std::string& line, const std::string& spec, bool controlRequired) {
+    Target t;
+    std::size_t dot = spec.find('.');
+    std::string formName = spec.substr(0, dot);
+    t.form = FindLoadedForm(formName);
+    if (!t.form) ScriptError(number, line, "no loaded form " + formName);
+    if (dot == std::string::npos) {
+      if (controlRequired) ScriptError(number, line, "a control is needed");
+      return t;
+    }
+    std::string name = spec.substr(dot + 1);
+    int index = -1;
+    std::size_t paren = name.find('(');
+    if (paren != std::string::npos) {
+      long long v = 0;
+      if (name.back() != ')' || !ParseInt(name.substr(paren + 1, name.size() - paren - 2), v))
+        ScriptError(number, line, "bad control index");
+      index = static_cast<int>(v);
+      name = name.substr(0, paren);
+    }
+    t.control = t.form->FindControl(name, index);
+    if (!t.control) ScriptError(number, line, "no control " + spec);
+    return t;
+  }
+
+  bool Usable(int number, const std::string& line, const Target& t) {
+    if (!t.form->Enabled() || (t.control && (!t.control->Enabled() || !t.control->Visible()))) {
+      Ignored(number, line, "disabled or hidden");
+      return false;
+    }
+    return true;
+  }
+
+  void Execute(int number, const std::string& line) {
+    std::string rest = line;
+    std::string verb = Word(rest);
+    std::string spec = Word(rest);
+    Action(number, verb, spec);
+    if (verb == "close") {
+      Target t = Resolve(number, line, spec, false);
+      t.form->UserClose();
+      return;
+    }
+    if (verb == "key" || verb == "mouse") {
+      Target t = Resolve(number, line, spec, false);
+      std::string how = Word(rest);
+      std::string codeText = Word(rest);
+      long long code = 0;
+      if (verb == "mouse") {
+        if (codeText == "left") code = vbLeftButton;
+        else if (codeText == "right") code = vbRightButton;
+        else if (codeText == "middle") code = vbMiddleButton;
+        else if (!ParseInt(codeText, code)) ScriptError(number, line, "bad mouse button");
+      } else if (!ParseInt(codeText, code)) {
+        ScriptError(number, line, "bad key code");
+      }
+      int shift = Modifiers(rest);
+      if (shift < 0) ScriptError(number, line, "bad shift state");
+      if (!Usable(number, line, t)) return;
+      if (verb == "key") {
+        int action = how == "down" ? 0 : how == "up" ? 1 : how == "press" ? 2 : -1;
+        if (action < 0) ScriptError(number, line, "key needs down, up or press");
+        t.form->UserKey(t.control, action, static_cast<int>(code), shift);
+      } else {
+        if (how != "down" && how != "up") ScriptError(number, line, "mouse needs down or up");
+        t.form->UserMouse(t.control, how == "down", static_cast<int>(code), shift);
+      }
+      return;
+    }
+    Target t = Resolve(number, line, spec, true);
+    Control* c = t.control;
+    if (verb == "menu") {
+      auto* m = dynamic_cast<Menu*>(c);
+      if (!m) ScriptError(number, line, "not a menu");
+      if (!m->Enabled()) return Ignored(number, line, "disabled");
+      if (m->OnClick) m->OnClick();
+      return;
+    }
+    if (!Usable(number, line, t)) return;
+    if (verb == "click") {
+      if (auto* ud = dynamic_cast<UpDown*>(c)) {
+        std::string arrow = Trim(rest);
+        if (arrow != "up" && arrow != "down") ScriptError(number, line, "an up-down is clicked up or down");
+        ud->UserArrow(arrow == "up");
+      } else if (auto* m = dynamic_cast<Menu*>(c)) {
+        if (m->OnClick) m->OnClick();
+      } else {
+        c->UserClick();
+      }
+    } else if (verb == "dblclick") {
+      c->UserDblClick();
+    } else if (verb == "set") {
+      Text text = cp::FromUtf8(rest);
+      if (auto* tx = dynamic_cast<TextBox*>(c)) {
+        if (tx->Locked()) return Ignored(number, line, "locked");
+        tx->SetFocus();
+        tx->SetText(text);
+      } else if (auto* cb = dynamic_cast<ComboBox*>(c)) {
+        if (cb->Locked() || cb->Style() == vbComboDropdownList) return Ignored(number, line, "not editable");
+        cb->SetFocus();
+        cb->SetText(text);
+      } else {
+        ScriptError(number, line, "set needs a text box or a combo box");
+      }
+    } else if (verb == "check") {
+      auto* cx = dynamic_cast<CheckBox*>(c);
+      std::string v = Trim(rest);
+      if (!cx || (v != "0" && v != "1")) ScriptError(number, line, "check needs a check box and 0 or 1");
+      cx->SetFocus();
+      cx->SetValue(v == "1" ? vbChecked : vbUnchecked);
+    } else if (verb == "tick") {
+      std::string item = Word(rest);
+      std::string v = Trim(rest);
+      if (v != "0" && v != "1") ScriptError(number, line, "tick needs 0 or 1");
+      if (auto* lb = dynamic_cast<ListBox*>(c)) {
+        long long i = 0;
+        if (!ParseInt(item, i) || i < 0 || i >= lb->ListCount()) ScriptError(number, line, "no such item");
+        if (lb->Style() != vbListBoxCheckbox) ScriptError(number, line, "the list box has no check boxes");
+        lb->SetSelected(static_cast<int>(i), v == "1");
+      } else if (auto* tv = dynamic_cast<TreeView*>(c)) {
+        Node* n = FindNode(*tv, item);
+        if (!n) ScriptError(number, line, "no such node");
+        tv->UserNodeCheck(*n, v == "1");
+      } else {
+        ScriptError(number, line, "tick needs a list box or a tree view");
+      }
+    } else if (verb == "select") {
+      std::string item = Trim(rest);
+      if (auto* lb = dynamic_cast<ListBox*>(c)) {
+        long long i = 0;
+        if (!ParseInt(item, i) || i < 0 || i >= lb->ListCount()) ScriptError(number, line, "no such item");
+        lb->SetFocus();
+        if (lb->Style() != vbListBoxCheckbox) {
+          for (int k = 0; k < lb->ListCount(); ++k)
+            if (k != i && lb->Selected(k)) lb->SetSelected(k, false);
+          lb->SetSelected(static_cast<int>(i), true);
+        }
+        lb->SetListIndex(static_cast<int>(i));
+      } else if (auto* cb = dynamic_cast<ComboBox*>(c)) {
+        long long i = 0;
+        if (!ParseInt(item, i) || i < 0 || i >= cb->ListCount()) ScriptError(number, line, "no such item");
+        cb->SetFocus();
+        cb->SetListIndex(static_cast<int>(i));
+      } else if (auto* lv = dynamic_cast<ListView*>(c)) {
+        long long i = 0;
+        ListItem* row = ParseInt(item, i) ? lv->ListItems().Item(static_cast<int>(i)) : lv->ListItems().Item(cp::FromUtf8(item));
+        if (!row) ScriptError(number, line, "no such row");
+        lv->UserItemClick(*row);
+      } else if (auto* tv = dynamic_cast<TreeView*>(c)) {
+        Node* n = FindNode(*tv, item);
+        if (!n) ScriptError(number, line, "no such node");
+        tv->UserNodeClick(*n);
+      } else {
+        ScriptError(number, line, "select needs a list");
+      }
+    } else {
+      ScriptError(number, line, "unknown action");
+    }
+  }
+
+  static Node* FindNode(TreeView& tv, const std::string& item) {
+    long long i = 0;
+    if (ParseInt(item, i)) return tv.Nodes().Item(static_cast<int>(i));
+    return tv.Nodes().Item(cp::FromUtf8(item));
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t pos_ = 0;
+  std::int64_t budget_ = 0;
+  std::deque<Answer> answers_;
+  std::FILE* trace_ = nullptr;
+  bool scripted_ = false;
+  bool quiet_ = false;
+  bool dumped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const StartOptions& options, bool& ok) {
+  return std::make_unique<Headless>(options, ok);
+}
+
+}  // namespace ui

@@ -1,0 +1,282 @@
+// The one thread's message loop: the queue, timers on the real or virtual clock,
+// DoEvents, waiting for input, modal loops, the end of input, and start-up.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "platform/kernel.h"
+#include "platform/ui/Toolkit.h"
+
+namespace ui {
+
+struct FormAccess {
+  static void Drop(Form& form) { form.FinishUnload(); }
+  static bool Modal(const Form& form) { return form.modal_; }
+};
+
+Toolkit& TK() {
+  static Toolkit toolkit;
+  return toolkit;
+}
+
+std::uint32_t Now() {
+  Toolkit& t = TK();
+  return t.virtualClock ? t.ticks : win::GetTickCount();
+}
+
+void Post(std::function<void()> action) { TK().queue.push_back(std::move(action)); }
+
+void RecountTimers() {
+  int n = 0;
+  for (Timer* timer : TK().timers)
+    if (timer->Running()) ++n;
+  TK().runningTimers = n;
+}
+
+namespace {
+// Signed distance from now to a tick count, modulo 2^32.
+std::int32_t Until(std::uint32_t tick, std::uint32_t now) { return static_cast<std::int32_t>(tick - now); }
+}  // namespace
+
+struct TimerAccess {
+  static std::uint32_t Due(const Timer& t) { return t.due_; }
+  static bool Firing(const Timer& t) { return t.firing_; }
+  static void Fire(Timer& t, std::uint32_t now) {
+    t.due_ = now + static_cast<std::uint32_t>(t.interval_);
+    t.firing_ = true;
+    if (t.OnTimer) t.OnTimer();
+    t.firing_ = false;
+  }
+};
+
+std::optional<std::uint32_t> NextTimerDue() {
+  Toolkit& t = TK();
+  if (t.runningTimers == 0) return std::nullopt;
+  std::uint32_t now = Now();
+  std::optional<std::uint32_t> best;
+  for (Timer* timer : t.timers) {
+    if (!timer->Running() || TimerAccess::Firing(*timer)) continue;
+    std::uint32_t due = TimerAccess::Due(*timer);
+    if (!best || Until(due, now) < Until(*best, now)) best = due;
+  }
+  return best;
+}
+
+void FireDueTimers() {
+  Toolkit& t = TK();
+  if (t.runningTimers == 0) return;
+  std::vector<Timer*> snapshot = t.timers;
+  for (Timer* timer : snapshot) {
+    // A handler may have destroyed or stopped a later timer.
+    if (std::find(t.timers.begin(), t.timers.end(), timer) == t.timers.end()) continue;
+    if (!timer->Running() || TimerAccess::Firing(*timer)) continue;
+    std::uint32_t now = Now();
+    if (Until(TimerAccess::Due(*timer), now) <= 0) TimerAccess::Fire(*timer, now);
+  }
+}
+
+void DispatchPending() {
+  Toolkit& t = TK();
+  if (t.backendWork && t.backend) t.backend->Pump();
+  while (!t.queue.empty()) {
+    auto action = std::move(t.queue.front());
+    t.queue.pop_front();
+    action();
+  }
+  FireDueTimers();
+}
+
+void DoEvents() {
+  Toolkit& t = TK();
+  if (t.queue.empty() && t.runningTimers == 0 && !t.backendWork) return;
+  DispatchPending();
+}
+
+namespace {
+
+// No input will ever come: write the last dump once, then close the innermost
+// modal form, or every form, as the user would; a form that refuses is dropped.
+bool EndForLackOfInput() {
+  Toolkit& t = TK();
+  if (t.loaded.empty()) return false;
+  if (t.endAttempts++ == 0 && t.backend) t.backend->LastDump();
+  std::vector<Form*> targets;
+  for (auto it = t.loaded.rbegin(); it != t.loaded.rend(); ++it)
+    if (FormAccess::Modal(**it)) {
+      targets.push_back(*it);
+      break;
+    }
+  if (targets.empty()) targets.assign(t.loaded.rbegin(), t.loaded.rend());
+  Post([targets] {
+    for (Form* f : targets) {
+      if (std::find(TK().loaded.begin(), TK().loaded.end(), f) == TK().loaded.end()) continue;
+      if (!f->UserClose() && f->Loaded()) FormAccess::Drop(*f);
+    }
+  });
+  return true;
+}
+
+std::uint32_t WaitInternal(std::int64_t timeoutMs) {
+  Toolkit& t = TK();
+  if (!t.queue.empty()) return 0;
+  if (timeoutMs == 0) {
+    auto due = NextTimerDue();
+    return (due && Until(*due, Now()) <= 0) ? 0 : win::WAIT_TIMEOUT;
+  }
+  if (!t.backend) return win::WAIT_FAILED;
+  switch (t.backend->WaitIdle(timeoutMs)) {
+    case WaitResult::Input: return 0;
+    case WaitResult::Timeout: return win::WAIT_TIMEOUT;
+    case WaitResult::Failed: return win::WAIT_FAILED;
+    case WaitResult::Exhausted: return EndForLackOfInput() ? 0 : win::WAIT_FAILED;
+  }
+  return win::WAIT_FAILED;
+}
+
+}  // namespace
+
+void RunLoopWhile(const std::function<bool()>& condition) {
+  Toolkit& t = TK();
+  ++t.loopDepth;
+  while (condition()) {
+    DispatchPending();
+    if (!condition()) break;
+    if (WaitInternal(-1) == win::WAIT_FAILED) break;
+  }
+  --t.loopDepth;
+}
+
+void RunMessageLoop() {
+  Toolkit& t = TK();
+  while (!t.loaded.empty()) {
+    // Forms replaced by a fresh default instance can go once no handler runs.
+    if (t.loopDepth == 0 && !t.retired.empty()) {
+      std::vector<Form*> old;
+      old.swap(t.retired);
+      for (Form* f : old)
+        if (!f->Loaded()) delete f;
+    }
+    DispatchPending();
+    if (t.loaded.empty()) break;
+    if (WaitInternal(-1) == win::WAIT_FAILED) break;
+  }
+}
+
+void AdvanceClock(std::uint32_t ms) { TK().ticks += ms; }
+void SetClockTicks(std::uint32_t ticks) { TK().ticks = ticks; }
+void SetTwipsPerPixel(int x, int y) {
+  TK().tppX = x;
+  TK().tppY = y;
+}
+
+bool Start(const StartOptions& options) {
+  static bool hookInstalled = false;
+  Toolkit& t = TK();
+  for (Form* f : std::vector<Form*>(t.loaded)) FormAccess::Drop(*f);
+  t.queue.clear();
+  t.endAttempts = 0;
+  t.clipboard.clear();
+  t.tppX = t.tppY = 15;
+  t.backendWork = false;
+
+  std::string backend = options.backend;
+  if (backend.empty())
+    if (const char* env = std::getenv("ZEMFO_UI")) backend = env;
+  if (!backend.empty() && backend != "headless" && backend != "qt") {
+    std::cerr << "ZEMFO_UI: unknown backend " << backend << ", using headless\n";
+  } else if (backend == "qt") {
+    std::cerr << "ZEMFO_UI: the qt backend is not part of this build, using headless\n";
+  }
+
+  std::string script = options.scriptFile;
+  if (script.empty() && !options.scriptLines)
+    if (const char* env = std::getenv("ZEMFO_UI_SCRIPT")) script = env;
+  t.virtualClock = options.virtualClock || !script.empty() || options.scriptLines.has_value();
+  t.ticks = options.startTicks;
+  if (t.virtualClock)
+    win::SetTickSource([] { return TK().ticks; });
+  else
+    win::SetTickSource(nullptr);
+
+  StartOptions resolved = options;
+  resolved.scriptFile = script;
+  if (resolved.traceFile.empty())
+    if (const char* env = std::getenv("ZEMFO_UI_TRACE")) resolved.traceFile = env;
+  bool ok = true;
+  t.backend = MakeHeadlessBackend(resolved, ok);
+  if (!hookInstalled) {
+    hookInstalled = true;
+    win::AddExitHook([](win::DWORD code) {
+      if (TK().backend) TK().backend->Ended(code);
+    });
+  }
+  RecountTimers();
+  return ok;
+}
+
+// ---------------------------------------------------------------- dialogs and services
+int MsgBox(const Text& prompt, int buttons, const Text& title) {
+  return TK().backend ? TK().backend->MessageBox(prompt, buttons, title) : vbCancel;
+}
+
+Text InputBox(const Text& prompt, const Text& title, const Text& defaultText) {
+  if (!TK().backend) return Text();
+  return TK().backend->InputBox(prompt, title, defaultText).value_or(Text());
+}
+
+Text BrowseFolderDialog(const Text& title, Form*) {
+  if (!TK().backend) return Text();
+  return TK().backend->FolderDialog(title).value_or(Text());
+}
+
+bool CommonDialog::Run(const char* kind) {
+  std::optional<Text> result;
+  if (TK().backend) result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
+  fileName_ = result.value_or(Text());
+  return result.has_value();
+}
+CommonDialog::CommonDialog(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
+  SetVisible(false);
+}
+bool CommonDialog::ShowOpen() { return Run("open"); }
+bool CommonDialog::ShowSave() { return Run("save"); }
+void CommonDialog::WriteState(StateWriter& out) const {
+  out.Field("kind", Text(u"commondialog"));
+  out.Field("filter", filter_);
+  out.Field("text", fileName_);
+}
+
+void ClipboardClear() { TK().clipboard.clear(); }
+void ClipboardSetText(const Text& text) {
+  TK().clipboard = text;
+  if (TK().backend) TK().backend->Clipboard(text);
+}
+Text ClipboardGetText() { return TK().clipboard; }
+
+void NoteLaunch(const Text& commandLine) {
+  if (TK().backend) TK().backend->Launch(commandLine);
+}
+
+namespace Screen {
+int TwipsPerPixelX() { return TK().tppX; }
+int TwipsPerPixelY() { return TK().tppY; }
+int Width() { return 1024 * std::max(TK().tppX, 1); }
+int Height() { return 768 * std::max(TK().tppY, 1); }
+}  // namespace Screen
+
+}  // namespace ui
+
+namespace win {
+
+std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const std::intptr_t*, bool, std::uint32_t milliseconds,
+                                        std::uint32_t) {
+  if (count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::int64_t timeout = milliseconds == INFINITE ? -1 : static_cast<std::int64_t>(milliseconds);
+  return ui::WaitInternal(timeout);
+}
+
+}  // namespace win
