@@ -1,0 +1,161 @@
+// Speed of the file checksums: FullFileCRC of a cached 256 MiB file against zlib's
+// crc32 over the same file's raw bytes, and FastCRC per file over a tree of
+// 100,000 small files. Everything lives in a throw-away folder under the temp dir.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "support/Checksums.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kBigFile = std::int64_t{256} << 20;
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 1000;
+constexpr win::DWORD kChunk = 1u << 20;
+
+struct Scratch {
+  fs::path root;
+  Text bigFile;
+  std::vector<Text> smallFiles;
+};
+
+Scratch& TheScratch() {
+  static Scratch scratch = [] {
+    Scratch s;
+    std::random_device seed;
+    s.root = fs::temp_directory_path() / ("zemfo-bench-crc-" + std::to_string(seed()));
+    fs::create_directories(s.root / "prefix");
+    host::StartOptions options;
+    options.prefix = (s.root / "prefix").string();
+    host::StartPlatform(options);
+    InitCRCTable();
+    return s;
+  }();
+  return scratch;
+}
+
+const Text& BigFile() {
+  Scratch& s = TheScratch();
+  if (s.bigFile.empty()) {
+    fs::path path = s.root / "big.bin";
+    std::mt19937_64 random(1251);
+    std::vector<std::uint64_t> block(kChunk / sizeof(std::uint64_t));
+    std::ofstream out(path, std::ios::binary);
+    for (std::int64_t done = 0; done < kBigFile; done += kChunk) {
+      for (auto& word : block) word = random();
+      out.write(reinterpret_cast<const char*>(block.data()), kChunk);
+    }
+    out.close();
+    s.bigFile = host::FromHostPath(path.string());
+  }
+  return s.bigFile;
+}
+
+const std::vector<Text>& SmallFiles() {
+  Scratch& s = TheScratch();
+  if (s.smallFiles.empty()) {
+    std::mt19937 random(866);
+    std::uniform_int_distribution<int> length(0, 4000);
+    std::string bytes;
+    for (int folder = 0; folder < kFolders; ++folder) {
+      fs::path dir = s.root / "tree" / ("d" + std::to_string(folder));
+      fs::create_directories(dir);
+      for (int file = 0; file < kFilesPerFolder; ++file) {
+        bytes.resize(static_cast<std::size_t>(length(random)));
+        for (char& c : bytes) c = static_cast<char>(random());
+        fs::path path = dir / ("f" + std::to_string(file) + ".dat");
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        s.smallFiles.push_back(host::FromHostPath(path.string()));
+      }
+    }
+  }
+  return s.smallFiles;
+}
+
+// zlib over the raw bytes, read the same way FullFileCRC reads them.
+std::uint32_t ZlibFileCrc(const Text& path) {
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                      win::OPEN_EXISTING);
+  if (file == win::INVALID_HANDLE_VALUE) return 0;
+  std::vector<unsigned char> buffer(kChunk);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  win::DWORD got = 0;
+  while (win::ReadFile(file, buffer.data(), kChunk, &got) && got > 0) crc = crc32(crc, buffer.data(), got);
+  win::CloseHandle(file);
+  return static_cast<std::uint32_t>(crc);
+}
+
+void BM_FullFileCRC(benchmark::State& state) {
+  const Text& path = BigFile();
+  benchmark::DoNotOptimize(FullFileCRC(path));  // warm the cache
+  for (auto _ : state) benchmark::DoNotOptimize(FullFileCRC(path));
+  state.SetBytesProcessed(state.iterations() * kBigFile);
+}
+BENCHMARK(BM_FullFileCRC)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ZlibCrc32File(benchmark::State& state) {
+  const Text& path = BigFile();
+  benchmark::DoNotOptimize(ZlibFileCrc(path));
+  for (auto _ : state) benchmark::DoNotOptimize(ZlibFileCrc(path));
+  state.SetBytesProcessed(state.iterations() * kBigFile);
+}
+BENCHMARK(BM_ZlibCrc32File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same comparison without the file reads: 1 MiB in memory.
+std::vector<unsigned char> MemoryBlock() {
+  std::vector<unsigned char> bytes(kChunk);
+  std::mt19937 random(1251);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  return bytes;
+}
+
+void BM_AnsiCRCMemory(benchmark::State& state) {
+  TheScratch();
+  std::vector<unsigned char> bytes = MemoryBlock();
+  for (auto _ : state) benchmark::DoNotOptimize(UpdateAnsiCRC(0xFFFFFFFFu, bytes.data(), bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_AnsiCRCMemory);
+
+void BM_ZlibCrc32Memory(benchmark::State& state) {
+  std::vector<unsigned char> bytes = MemoryBlock();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ZlibCrc32Memory);
+
+// FastCRC of every file of the tree; the counter gives the time per file.
+void BM_FastCRCTree(benchmark::State& state) {
+  const std::vector<Text>& files = SmallFiles();
+  const auto block = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state)
+    for (const Text& file : files) benchmark::DoNotOptimize(FastCRC(file, block));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
+  state.counters["per_file"] = benchmark::Counter(static_cast<double>(files.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FastCRCTree)->Arg(512)->Arg(32768)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  if (!TheScratch().root.empty()) fs::remove_all(TheScratch().root, ignored);
+  return 0;
+}

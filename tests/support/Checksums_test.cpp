@@ -1,0 +1,264 @@
+// The CRC-32 checksums of texts and files, the equality test and the XOR scrambler.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "support/Checksums.h"
+#include "tests/testing/TempPrefix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Another program of the layer holding a file without sharing: a child process
+// keeps it open until this object goes.
+class HeldByAnotherProgram {
+ public:
+  explicit HeldByAnotherProgram(const Text& path) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_EXISTING);
+      char answer = file == win::INVALID_HANDLE_VALUE ? 'n' : 'y';
+      (void)!write(ready_[1], &answer, 1);
+      char ignored;
+      (void)!read(release_[0], &ignored, 1);
+      _exit(0);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+    char answer = 'n';
+    held_ = pid_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
+  }
+  ~HeldByAnotherProgram() {
+    if (pid_ <= 0) return;
+    (void)!write(release_[1], "x", 1);
+    close(release_[1]);
+    close(ready_[0]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+class ChecksumFiles : public testing_support::TempPrefixTest {
+ protected:
+  void SetUp() override { InitCRCTable(); }
+  fs::path Host(const std::string& name) const { return machine.Host(name); }
+  Text Path(const std::string& name) const { return machine.Path(name); }
+  Text Write(const std::string& name, const std::string& bytes) const {
+    machine.MakeFile(name, bytes);
+    return machine.Path(name);
+  }
+};
+
+std::string Pattern(std::size_t length, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::int32_t CrcOfBytes(const std::string& bytes) { return TextCRC(cp::FromAnsi(bytes)); }
+
+TEST(CRCTable, HoldsThePublishedEntries) {
+  InitCRCTable();
+  EXPECT_TRUE(CRCTableReady);
+  EXPECT_EQ(CRCTable[0], 0u);
+  EXPECT_EQ(CRCTable[1], 0x77073096u);
+  EXPECT_EQ(CRCTable[2], 0xEE0E612Cu);
+  EXPECT_EQ(CRCTable[255], 0x2D02EF8Du);
+}
+
+TEST(TextCRC, KnownValues) {
+  struct Case {
+    Text text;
+    std::int32_t crc;
+  } cases[] = {
+      {u"", 0},
+      {u"abc", -1382712656},
+      {u"\u0098", -129953043},
+      {u"Программа установлена", -932936683},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextCRC(c.text), c.crc) << cp::ToUtf8(c.text);
+}
+
+// Every byte value as its Windows-1251 character (0x98 as U+0098), checked against
+// an independently computed value.
+TEST(AnsiCRC, AllByteValuesGiveTheReferenceValue) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  std::uint32_t crc = UpdateAnsiCRC(0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  EXPECT_EQ(static_cast<std::int32_t>(~crc), 36559015);
+  EXPECT_EQ(CrcOfBytes(bytes), 36559015);
+}
+
+// The wide loop and the byte-at-a-time tail agree with the plain text CRC for any
+// length and any split of the stream into pieces.
+TEST(AnsiCRC, PiecesAndLengthsAgreeWithTextCRC) {
+  const std::string bytes = Pattern(300, 7);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 300u}) {
+    const std::int32_t expected = CrcOfBytes(bytes.substr(0, length));
+    for (std::size_t split : {0u, 1u, 5u, 16u, 29u}) {
+      if (split > length) continue;
+      std::uint32_t crc = UpdateAnsiCRC(0xFFFFFFFFu, data, split);
+      crc = UpdateAnsiCRC(crc, data + split, length - split);
+      EXPECT_EQ(static_cast<std::int32_t>(~crc), expected) << length << " split " << split;
+    }
+  }
+}
+
+TEST_F(ChecksumFiles, FullFileCRCReadsTheFileAsText) {
+  const std::string bytes = Pattern(3 * 1024 * 1024 + 7, 11);  // more than one read block
+  EXPECT_EQ(FullFileCRC(Write("big.bin", bytes)), CrcOfBytes(bytes));
+  EXPECT_EQ(FullFileCRC(Write("cyr.txt", "\xC0\xE0")), -1367354699);
+  EXPECT_EQ(FullFileCRC(Write("98.bin", "\x98")), -129953043);
+}
+
+TEST_F(ChecksumFiles, FastCRCFingerprints) {
+  const std::string bytes = Pattern(1000, 3);
+  struct Case {
+    std::size_t length;
+    std::int32_t block;
+    std::string fingerprint;  // as bytes; the length text is appended below
+    bool withLength;
+  } cases[] = {
+      {512, 512, bytes.substr(0, 512), false},               // exactly one block: whole
+      {513, 512, bytes.substr(0, 512) + bytes.substr(0, 512), true},  // tail starts at byte 1
+      {1000, 512, bytes.substr(0, 512) + bytes.substr(487, 512), true},
+      {1000, 0, bytes.substr(0, 512) + bytes.substr(487, 512), true},
+      {1000, -7, bytes.substr(0, 512) + bytes.substr(487, 512), true},
+      {1000, 100, bytes.substr(0, 100) + bytes.substr(899, 100), true},
+      {300, 512, bytes.substr(0, 300), false},
+      {1, 1, bytes.substr(0, 1), false},
+      {2, 1, bytes.substr(0, 1) + bytes.substr(0, 1), true},
+  };
+  for (const auto& c : cases) {
+    const Text path = Write("f" + std::to_string(c.length), bytes.substr(0, c.length));
+    Text expected = cp::FromAnsi(c.fingerprint);
+    if (c.withLength) expected += u" " + cp::Ascii(std::to_string(c.length));
+    EXPECT_EQ(FastCRC(path, c.block), TextCRC(expected)) << c.length << " block " << c.block;
+  }
+  // With block 512 a file of at most 512 bytes has the same fast and full checksum.
+  const Text small = Write("small", bytes.substr(0, 400));
+  EXPECT_EQ(FastCRC(small, 512), FullFileCRC(small));
+}
+
+TEST_F(ChecksumFiles, FastCRCIgnoresTheLastByteAndTheMiddle) {
+  std::string a = Pattern(5000, 5);
+  std::string lastByte = a;
+  lastByte.back() ^= 0x55;
+  std::string middle = a;
+  middle[2500] ^= 0x55;
+  std::string inTail = a;
+  inTail[5000 - 2] ^= 0x55;
+  const Text pathA = Write("a", a);
+  EXPECT_EQ(FastCRC(pathA, 512), FastCRC(Write("last", lastByte), 512));
+  EXPECT_EQ(FastCRC(pathA, 512), FastCRC(Write("middle", middle), 512));
+  EXPECT_NE(FastCRC(pathA, 512), FastCRC(Write("tail", inTail), 512));
+  EXPECT_TRUE(FilesAreEqual(pathA, Path("middle")));
+  EXPECT_FALSE(FilesAreEqual(pathA, Path("tail")));
+}
+
+// A sparse file beyond 2 GiB: its head, the block before its last byte, and the
+// full decimal length.
+TEST_F(ChecksumFiles, FastCRCOfAFileBeyondTwoGiB) {
+  const std::int64_t size = (std::int64_t{2} << 30) + 1000;
+  const fs::path host = Host("huge.bin");
+  const std::string head = Pattern(512, 21), tail = Pattern(512, 22);
+  machine.MakeSparseFile("huge.bin", size);
+  {
+    std::fstream out(host, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(head.data(), 512);
+    out.seekp(size - 513);
+    out.write(tail.data(), 512);
+    out.put('\x7F');  // the last byte, which the fingerprint leaves out
+  }
+  ASSERT_EQ(fs::file_size(host), static_cast<std::uintmax_t>(size));
+  const Text expected = cp::FromAnsi(head + tail) + u" 2147484648";
+  EXPECT_EQ(FastCRC(Path("huge.bin"), 512), TextCRC(expected));
+}
+
+TEST_F(ChecksumFiles, UnreadableOrEmptyFilesGiveZero) {
+  Write("empty", "");
+  machine.MakeFolder("folder");
+  for (const char* name : {"missing", "empty", "folder"}) {
+    EXPECT_EQ(FastCRC(Path(name), 512), 0) << name;
+    EXPECT_EQ(FullFileCRC(Path(name)), 0) << name;
+  }
+}
+
+TEST_F(ChecksumFiles, FileHeldWithoutSharingGivesZero) {
+  const Text path = Write("held", "some content");
+  const std::int32_t fast = FastCRC(path, 512), full = FullFileCRC(path);
+  ASSERT_NE(fast, 0);
+  {
+    HeldByAnotherProgram other(path);
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(FastCRC(path, 512), 0);
+    EXPECT_EQ(FullFileCRC(path), 0);
+  }
+  EXPECT_EQ(FastCRC(path, 512), fast);
+  EXPECT_EQ(FullFileCRC(path), full);
+}
+
+TEST_F(ChecksumFiles, FilesAreEqualByLengthAndFingerprint) {
+  Write("one", "same bytes");
+  Write("two", "same bytes");
+  Write("other", "same byteZ");
+  Write("longer", "same bytes!");
+  Write("empty", "");
+  EXPECT_TRUE(FilesAreEqual(Path("one"), Path("two")));
+  EXPECT_FALSE(FilesAreEqual(Path("one"), Path("other")));
+  EXPECT_FALSE(FilesAreEqual(Path("one"), Path("longer")));
+  EXPECT_TRUE(FilesAreEqual(Path("empty"), Path("missing")));
+  EXPECT_FALSE(FilesAreEqual(Path("one"), Path("missing")));
+}
+
+TEST(XorWithKey, Cases) {
+  struct Case {
+    Text data, key, result;
+  } cases[] = {
+      {u"", u"key", u""},
+      {u"data", u"", u"data"},
+      {u"AB", u"xyz", u"8:"},                     // key from its second character, only n of it
+      {u"AAA", u"x", u"999"},                     // one character: used everywhere
+      {u"abc", u"\x01\x02", u"cca"},              // 'a'^2, 'b'^1, 'c'^2
+      {u"\u0430", u"\u0430", Text(1, u'\0')},     // Cyrillic by its ANSI code
+      {u"a", u"\u044F", u"\u045B"},               // 0x61 ^ 0xFF = 0x9E
+      {u"\u4E2D", u"A", u"~"},                    // outside the page: '?' (63) ^ 65
+  };
+  for (const auto& c : cases) {
+    Text data = c.data;
+    XorWithKey(data, c.key);
+    EXPECT_EQ(data, c.result) << cp::ToUtf8(c.data) << " / " << cp::ToUtf8(c.key);
+  }
+}
+
+TEST(XorWithKey, TwiceRestoresTheData) {
+  const Text original = u"Программа установлена, 0x98 \u0098 and more";
+  for (const Text& key : {Text(u"k"), Text(u"ключ"), Text(u"a much longer key than the data itself, surely longer")}) {
+    Text data = original;
+    XorWithKey(data, key);
+    EXPECT_NE(data, original);
+    XorWithKey(data, key);
+    EXPECT_EQ(data, original);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Whole-file text I/O and the file operations: reading and writing through the ANSI
+// page, folder paths, permanent tree deletion (links never followed), copy and move.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/kernel.h"
+#include "support/FileIO.h"
+#include "tests/testing/TempPrefix.h"
+
+namespace {
+
+using testing_support::TempPrefixTest;
+
+// Another program of the layer holding a file: a child process opens it with the
+// given sharing and keeps it open until this object goes.
+class HeldByAnotherProgram {
+ public:
+  HeldByAnotherProgram(const Text& path, win::DWORD share) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, share, win::OPEN_EXISTING);
+      char answer = file == win::INVALID_HANDLE_VALUE ? 'n' : 'y';
+      (void)!write(ready_[1], &answer, 1);
+      char ignored;
+      (void)!read(release_[0], &ignored, 1);
+      _exit(0);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+    char answer = 'n';
+    held_ = pid_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
+  }
+  ~HeldByAnotherProgram() {
+    if (pid_ <= 0) return;
+    (void)!write(release_[1], "x", 1);
+    close(release_[1]);
+    close(ready_[0]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+class FileIO : public TempPrefixTest {};
+
+TEST_F(FileIO, ReadingAMissingFileLeavesAnEmptyOne) {
+  EXPECT_EQ(ReadFileToString(machine.Path("new.txt")), u"");
+  ASSERT_TRUE(machine.Exists("new.txt"));
+  EXPECT_EQ(machine.ReadFile("new.txt"), "");
+  EXPECT_EQ(ReadFileToString(machine.Path("nowhere/new.txt")), u"");
+  EXPECT_FALSE(machine.Exists("nowhere"));
+}
+
+TEST_F(FileIO, BytesRoundTripThroughTheAnsiPage) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  machine.MakeFile("all.bin", all);
+  machine.MakeFile("cyr.txt", "\xC0\xE0");
+  const Text cyr = ReadFileToString(machine.Path("cyr.txt"));
+  EXPECT_EQ(cyr, u"\u0410\u0430");
+  const Text text = ReadFileToString(machine.Path("all.bin"));
+  ASSERT_EQ(text.size(), 256u);
+  EXPECT_EQ(text[0x98], u'\u0098');
+  WriteStringToFile(text, machine.Path("copy.bin"), false);
+  EXPECT_EQ(machine.ReadFile("copy.bin"), all);
+  WriteStringToFile(cyr, machine.Path("cyr.txt"), false);
+  EXPECT_EQ(machine.ReadFile("cyr.txt"), "\xC0\xE0");
+  // A character the page lacks becomes a substitute byte; line ends stay as given.
+  WriteStringToFile(u"a\u4E2Db\r\n", machine.Path("subst.txt"), false);
+  EXPECT_EQ(machine.ReadFile("subst.txt"), "a?b\r\n");
+}
+
+TEST_F(FileIO, OverwriteAndAppend) {
+  struct Case {
+    std::string old;
+    Text text;
+    bool append;
+    std::string result;
+  } cases[] = {
+      {"long old content", u"new", false, "new"},
+      {"long old content", u"", false, ""},
+      {"old", u" more", true, "old more"},
+      {"old", u"", true, "old"},
+  };
+  for (const auto& c : cases) {
+    machine.MakeFile("f.txt", c.old);
+    WriteStringToFile(c.text, machine.Path("f.txt"), c.append);
+    EXPECT_EQ(machine.ReadFile("f.txt"), c.result) << c.old << " append " << c.append;
+  }
+  WriteStringToFile(u"fresh", machine.Path("created.txt"), true);
+  EXPECT_EQ(machine.ReadFile("created.txt"), "fresh");
+  WriteStringToFile(u"x", machine.Path("missing/f.txt"), false);
+  EXPECT_FALSE(machine.Exists("missing"));
+}
+
+// The old file resists deletion (another program has it open without allowing
+// deletion) but opens for writing: it must end up holding exactly the new text.
+TEST_F(FileIO, OverwriteOfAFileThatResistsDeletionLeavesExactlyTheText) {
+  machine.MakeFile("busy.txt", "old content that is longer");
+  HeldByAnotherProgram other(machine.Path("busy.txt"), win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
+  ASSERT_TRUE(other.Held());
+  WriteStringToFile(u"new", machine.Path("busy.txt"), false);
+  EXPECT_EQ(machine.ReadFile("busy.txt"), "new");
+}
+
+TEST_F(FileIO, FileHeldWithoutSharingIsNeitherReadNorWritten) {
+  machine.MakeFile("locked.txt", "secret");
+  {
+    HeldByAnotherProgram other(machine.Path("locked.txt"), 0);
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(ReadFileToString(machine.Path("locked.txt")), u"");
+    WriteStringToFile(u"changed", machine.Path("locked.txt"), true);
+    WriteStringToFile(u"changed", machine.Path("locked.txt"), false);
+  }
+  EXPECT_EQ(machine.ReadFile("locked.txt"), "secret");
+}
+
+TEST_F(FileIO, FileOpenElsewhereWithSharingIsStillRead) {
+  machine.MakeFile("shared.txt", "visible");
+  HeldByAnotherProgram other(machine.Path("shared.txt"), win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
+  ASSERT_TRUE(other.Held());
+  EXPECT_EQ(ReadFileToString(machine.Path("shared.txt")), u"visible");
+}
+
+TEST_F(FileIO, ReadOnlyFileIsRead) {
+  machine.MakeFile("ro.txt", "content");
+  ASSERT_TRUE(win::SetFileAttributesA(machine.Path("ro.txt"), win::FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReadFileToString(machine.Path("ro.txt")), u"content");
+}
+
+TEST_F(FileIO, CreateFolderPathMakesEveryLevel) {
+  CreateFolderPath(machine.Path("a/b/c"));
+  EXPECT_TRUE(machine.Exists("a/b/c"));
+  CreateFolderPath(machine.Path("x\\y\\"));
+  EXPECT_TRUE(machine.Exists("x/y"));
+  // An existing file of that name: nothing happens.
+  machine.MakeFile("file", "keep");
+  CreateFolderPath(machine.Path("file"));
+  EXPECT_EQ(machine.ReadFile("file"), "keep");
+}
+
+TEST_F(FileIO, DeleteFolderTreeRemovesEverythingBelow) {
+  machine.MakeFile("tree/one.txt", "1");
+  machine.MakeFile("tree/sub/two.txt", "2");
+  machine.MakeFile("tree/sub/deeper/three.txt", "3");
+  machine.MakeFolder("tree/empty");
+  machine.MakeFile("tree/hidden.txt", "h");
+  ASSERT_TRUE(win::SetFileAttributesA(machine.Path("tree/hidden.txt"),
+                                      win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("tree") + u"\\"));
+  EXPECT_FALSE(machine.Exists("tree"));
+}
+
+TEST_F(FileIO, DeleteFolderTreeOfManyEntries) {
+  for (int i = 0; i < 20000; ++i) machine.MakeFile("many/f" + std::to_string(i), "");
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("many")));
+  EXPECT_FALSE(machine.Exists("many"));
+}
+
+// Links are removed themselves; what they lead to stays.
+TEST_F(FileIO, DeleteFolderTreeNeverFollowsLinks) {
+  machine.MakeFile("outside/keep.txt", "keep");
+  machine.MakeFile("outside-file.txt", "keep too");
+  machine.MakeFolder("tree");
+  machine.MakeLink("tree/folderlink", machine.Host("outside"));
+  machine.MakeLink("tree/filelink", machine.Host("outside-file.txt"));
+  machine.MakeLink("tree/dangling", machine.Host("gone"));
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("tree")));
+  EXPECT_FALSE(machine.Exists("tree"));
+  EXPECT_EQ(machine.ReadFile("outside/keep.txt"), "keep");
+  EXPECT_EQ(machine.ReadFile("outside-file.txt"), "keep too");
+}
+
+// A file that resists deletion stops the call at the removal of its folder:
+// entries of the parent that come later are left alone.
+TEST_F(FileIO, DeleteFolderTreeStopsAtAFolderThatCannotBeRemoved) {
+  machine.MakeFile("tree/a/busy.txt", "busy");
+  machine.MakeFile("tree/a/first.txt", "");
+  machine.MakeFile("tree/b.txt", "later");
+  machine.MakeFile("tree/c/later.txt", "later");
+  HeldByAnotherProgram other(machine.Path("tree/a/busy.txt"), 0);
+  ASSERT_TRUE(other.Held());
+  EXPECT_FALSE(DeleteFolderTree(machine.Path("tree")));
+  EXPECT_TRUE(machine.Exists("tree/a/busy.txt"));
+  EXPECT_FALSE(machine.Exists("tree/a/first.txt"));
+  EXPECT_TRUE(machine.Exists("tree/b.txt"));
+  EXPECT_TRUE(machine.Exists("tree/c/later.txt"));
+}
+
+TEST_F(FileIO, DeleteFolderTreeOfAMissingFolderFails) {
+  EXPECT_FALSE(DeleteFolderTree(machine.Path("missing")));
+}
+
+// A drive root is emptied but stays.
+TEST_F(FileIO, DeleteFolderTreeOfADriveKeepsItsRoot) {
+  const auto root = testing_support::TempPrefix::HostPath(u"C:\\");
+  ASSERT_TRUE(root.has_value());
+  ASSERT_EQ(root->rfind(machine.Root(), 0), 0u) << "C: must lie inside the test's machine";
+  ASSERT_TRUE(win::CreateDirectoryA(u"C:\\Scratch"));
+  WriteStringToFile(u"x", u"C:\\Scratch\\x.txt", false);
+  EXPECT_TRUE(DeleteFolderTree(u"C:"));
+  EXPECT_TRUE(win::PathFileExistsA(u"C:\\"));
+  EXPECT_FALSE(win::PathFileExistsA(u"C:\\Scratch"));
+}
+
+TEST_F(FileIO, ForceDeleteFile) {
+  machine.MakeFile("ro.txt", "x");
+  ASSERT_TRUE(win::SetFileAttributesA(machine.Path("ro.txt"), win::FILE_ATTRIBUTE_READONLY));
+  ForceDeleteFile(machine.Path("ro.txt"));
+  EXPECT_FALSE(machine.Exists("ro.txt"));
+  machine.MakeFile("folder/inside.txt", "x");
+  ASSERT_TRUE(win::SetFileAttributesA(machine.Path("folder"), win::FILE_ATTRIBUTE_HIDDEN));
+  ForceDeleteFile(machine.Path("folder"));
+  EXPECT_TRUE(machine.Exists("folder/inside.txt"));
+  EXPECT_EQ(win::GetFileAttributesA(machine.Path("folder")) & win::FILE_ATTRIBUTE_HIDDEN, 0u);
+  ForceDeleteFile(machine.Path("missing.txt"));
+  EXPECT_FALSE(machine.Exists("missing.txt"));
+}
+
+TEST_F(FileIO, CopySingleFileKeepsAnExistingTargetUnlessOverwriting) {
+  machine.MakeFile("source.txt", "source");
+  machine.MakeFile("target.txt", "target");
+  CopySingleFile(machine.Path("source.txt"), machine.Path("target.txt"), false);
+  EXPECT_EQ(machine.ReadFile("target.txt"), "target");
+  CopySingleFile(machine.Path("source.txt"), machine.Path("target.txt"), true);
+  EXPECT_EQ(machine.ReadFile("target.txt"), "source");
+  CopySingleFile(machine.Path("source.txt"), machine.Path("new.txt"), false);
+  EXPECT_EQ(machine.ReadFile("new.txt"), "source");
+  EXPECT_EQ(machine.ReadFile("source.txt"), "source");
+}
+
+TEST_F(FileIO, MoveSingleFileReplacesOnlyWhenAsked) {
+  machine.MakeFile("source.txt", "source");
+  machine.MakeFile("target.txt", "target");
+  MoveSingleFile(machine.Path("source.txt"), machine.Path("target.txt"), false);
+  EXPECT_EQ(machine.ReadFile("source.txt"), "source");
+  EXPECT_EQ(machine.ReadFile("target.txt"), "target");
+  MoveSingleFile(machine.Path("source.txt"), machine.Path("target.txt"), true);
+  EXPECT_FALSE(machine.Exists("source.txt"));
+  EXPECT_EQ(machine.ReadFile("target.txt"), "source");
+}
+
+}  // namespace
