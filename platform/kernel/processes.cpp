@@ -2,7 +2,7 @@
 // the same user are ever opened for termination or terminated, also under root.
 #include <dirent.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,7 +99,10 @@ bool SameUser(win::DWORD processId) {
   return false;
 }
 
-bool Alive(int pidfd) { return pidfd_send_signal(pidfd, 0, nullptr, 0) == 0; }
+// Process descriptors keep a reused process id from reaching another process.
+int OpenPidfd(pid_t id) { return static_cast<int>(syscall(SYS_pidfd_open, id, 0)); }
+bool SendSignal(int pidfd, int signal) { return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0; }
+bool Alive(int pidfd) { return SendSignal(pidfd, 0); }
 
 }  // namespace
 
@@ -158,7 +161,7 @@ HANDLE OpenProcess(DWORD access, bool, DWORD processId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  int pidfd = pidfd_open(static_cast<pid_t>(processId), 0);
+  int pidfd = OpenPidfd(static_cast<pid_t>(processId));
   if (pidfd < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -202,7 +205,7 @@ bool TerminateProcess(HANDLE process, DWORD) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  if (pidfd_send_signal(pidfd, SIGKILL, nullptr, 0) != 0) {
+  if (!SendSignal(pidfd, SIGKILL)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }

@@ -9,9 +9,9 @@
 
 namespace {
 
-// platform.conf "[windows] family = 9x" selects the Windows 98 family.
+// platform.conf "[system] family = 9x" selects the Windows 98 family.
 bool ConfiguredAs9x() {
-  auto family = host::ConfigValue("windows", "family");
+  auto family = host::ConfigValue("system", "family");
   if (!family) return false;
   std::string value;
   for (char ch : *family)

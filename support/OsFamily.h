@@ -1,0 +1,4 @@
+// Whether the system belongs to the Windows NT family.
+#pragma once
+
+bool IsWinNT();
