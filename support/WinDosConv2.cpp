@@ -45,5 +45,10 @@ void InitWinDosTables() {
 
 void WinToDos(Text& text) {
   InitWinDosTables();
-  for (char16_t& ch : text) ch = cp::AnsiToChar(WinToDosTable[cp::CharToAnsi(ch)]);
+  for (char16_t& ch : text) {
+    // Only a character of the page has a code here; any other counts as "?".
+    unsigned char code = cp::CharToAnsi(ch);
+    if (cp::AnsiToChar(code) != ch) code = '?';
+    ch = cp::AnsiToChar(WinToDosTable[code]);
+  }
 }

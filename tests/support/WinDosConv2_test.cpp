@@ -29,7 +29,7 @@ TEST(WinToDos, PunctuationTheDosPageLacksBecomesLookAlikes) {
 TEST(WinToDos, LeavesAsciiAloneAndMarksWhatTheAnsiPageLacks) {
   Text text = u"@echo off\r\ncd /d \"C:\\Temp\" & dir *.* 中é€";
   WinToDos(text);
-  EXPECT_EQ(text, u"@echo off\r\ncd /d \"C:\\Temp\" & dir *.* ?e?");
+  EXPECT_EQ(text, u"@echo off\r\ncd /d \"C:\\Temp\" & dir *.* ???");
   Text empty;
   WinToDos(empty);
   EXPECT_EQ(empty, u"");
