@@ -1,6 +1,9 @@
 // Start-up, the command table and the common exit.
 #include "startup/mdlMain.h"
 
+#include "checksums/frmCRC.h"
+#include "checksums/frmCreateFileList.h"
+#include "checksums/frmFileCRC.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "support/Checksums.h"
@@ -38,12 +41,12 @@ constexpr std::size_t kSwitchLength = 5;
 void ReleaseSourceFolders() {}
 
 void ShowEmptyFolders() { NotBuiltYet(); }
-void ShowFolderChecksums() { NotBuiltYet(); }
-void ShowFolderComparison() { NotBuiltYet(); }
+void ShowFolderChecksums() { frmCRC().Show(); }
+void ShowFolderComparison() { frmCRC().Show(); }
 void ShowDoubles() { NotBuiltYet(); }
-void ShowFileListComparison() { NotBuiltYet(); }
-void ShowFileChecksum() { NotBuiltYet(); }
-void ShowCreateFileList() { NotBuiltYet(); }
+void ShowFileListComparison() { frmCRC().Show(); }
+void ShowFileChecksum() { frmFileCRC().Show(); }
+void ShowCreateFileList() { frmCreateFileList().Show(); }
 void ShowFileBase() { NotBuiltYet(); }
 void ShowFileLock() { NotBuiltYet(); }
 void ShowSearchText() { NotBuiltYet(); }
