@@ -66,42 +66,45 @@ bool LstatPath(const Text& path, kernel::HostPath& hp, struct stat& st, win::DWO
 
 bool ReadOnly(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
-// Copies the bytes of in to out: the kernel's in-kernel paths first.
-bool CopyData(int in, int out, off_t length, int& err) {
-  off_t done = 0;
-  bool rangeOk = true, sendOk = true;
-  while (done < length) {
-    std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(length - done, off_t(1) << 30));
+// Copies the bytes [from, to) of in to the same place in out: the kernel's
+// in-kernel paths first, plain reads and writes last.
+bool CopyRange(int in, int out, off_t from, off_t to, int& err) {
+  static thread_local bool rangeOk = true, sendOk = true;
+  off_t pos = from;
+  while (pos < to) {
+    std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(to - pos, off_t(1) << 30));
     ssize_t n = -1;
     if (rangeOk) {
-      n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+      loff_t inOff = pos, outOff = pos;
+      n = ::copy_file_range(in, &inOff, out, &outOff, chunk, 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
         rangeOk = false;
         continue;
       }
     } else if (sendOk) {
-      n = ::sendfile(out, in, nullptr, chunk);
+      off_t inOff = pos;
+      if (::lseek(out, pos, SEEK_SET) < 0) {
+        err = errno;
+        return false;
+      }
+      n = ::sendfile(out, in, &inOff, chunk);
       if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
         sendOk = false;
         continue;
       }
     } else {
       char buf[1 << 16];
-      ssize_t r = ::read(in, buf, std::min(chunk, sizeof buf));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        return false;
-      }
-      n = r;
-      for (ssize_t w = 0; w < r;) {
-        ssize_t m = ::write(out, buf + w, static_cast<std::size_t>(r - w));
-        if (m < 0) {
-          if (errno == EINTR) continue;
-          err = errno;
-          return false;
+      n = ::pread(in, buf, std::min(chunk, sizeof buf), pos);
+      if (n > 0) {
+        for (ssize_t w = 0; w < n;) {
+          ssize_t m = ::pwrite(out, buf + w, static_cast<std::size_t>(n - w), pos + w);
+          if (m < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+          }
+          w += m;
         }
-        w += m;
       }
     }
     if (n < 0) {
@@ -110,27 +113,30 @@ bool CopyData(int in, int out, off_t length, int& err) {
       return false;
     }
     if (n == 0) break;  // the source got shorter meanwhile
-    done += n;
+    pos += n;
   }
-  // Whatever the source grew by since its length was taken.
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t r = ::read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      err = errno;
-      return false;
+  return true;
+}
+
+// Copies in to out keeping holes as holes, so a sparse file stays sparse.
+bool CopyData(int in, int out, off_t length, int& err) {
+  off_t pos = 0;
+  while (pos < length) {
+    off_t data = ::lseek(in, pos, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only a hole remains
+      data = pos;                 // no hole support: copy the rest whole
+      if (!CopyRange(in, out, data, length, err)) return false;
+      break;
     }
-    if (r == 0) break;
-    for (ssize_t w = 0; w < r;) {
-      ssize_t m = ::write(out, buf + w, static_cast<std::size_t>(r - w));
-      if (m < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        return false;
-      }
-      w += m;
-    }
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > length) hole = length;
+    if (!CopyRange(in, out, data, hole, err)) return false;
+    pos = hole;
+  }
+  if (::ftruncate(out, length) != 0) {
+    err = errno;
+    return false;
   }
   return true;
 }

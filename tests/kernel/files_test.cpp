@@ -1,0 +1,288 @@
+// Calls by path: attributes, lengths, folders, deletion, copy and move.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/testing/TempPrefix.h"
+
+using testing_support::TempPrefixTest;
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+class FilesTest : public TempPrefixTest {
+ protected:
+  void SetMode(const std::string& rel, mode_t mode) { ::chmod(machine.Host(rel).c_str(), mode); }
+  static bool Root() { return ::geteuid() == 0; }
+};
+
+TEST_F(FilesTest, AttributesOfPlainEntries) {
+  machine.MakeFile("plain.txt", "x");
+  machine.MakeFile(".dotfile", "x");
+  machine.MakeFolder("folder");
+  machine.MakeFile("ro.txt", "x");
+  SetMode("ro.txt", 0444);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("plain.txt")), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesA(machine.Path(".dotfile")), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("folder")), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("ro.txt")), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(GetFileAttributesA(u"C:\\"), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FilesTest, SetAttributesKeepsThemInTheModeAndDosAttrib) {
+  machine.MakeFile("f.txt", "x");
+  Text f = machine.Path("f.txt");
+  ASSERT_TRUE(SetFileAttributesA(f, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  struct stat st;
+  ASSERT_EQ(::stat(machine.Host("f.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  char buf[32] = {0};
+  ASSERT_GT(::getxattr(machine.Host("f.txt").c_str(), "user.DOSATTRIB", buf, sizeof buf - 1), 0);
+  EXPECT_STREQ(buf, "0x6");
+  ASSERT_TRUE(SetFileAttributesA(f, 0));
+  EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(SetFileAttributesA(f, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(SetFileAttributesA(f, FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_FALSE(SetFileAttributesA(machine.Path("missing"), 0));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, DosAttribWrittenBySambaIsRead) {
+  machine.MakeFile("s.txt", "x");
+  ASSERT_EQ(::setxattr(machine.Host("s.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("s.txt")), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+TEST_F(FilesTest, LinksAreReparsePointsAndMountsToo) {
+  machine.MakeFolder("target");
+  machine.MakeFile("file.txt", "x");
+  machine.MakeLink("dirlink", machine.Host("target"));
+  machine.MakeLink("filelink", machine.Host("file.txt"));
+  machine.MakeLink("dangling", machine.Host("nothing"));
+  EXPECT_EQ(GetFileAttributesA(machine.Path("dirlink")), FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("filelink")), FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("dangling")), FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_TRUE(PathFileExistsA(machine.Path("dangling")));
+  // A path through a link still opens.
+  machine.MakeFile("target/inside.txt", "y");
+  EXPECT_EQ(GetFileAttributesA(machine.Path("dirlink/inside.txt")), FILE_ATTRIBUTE_ARCHIVE);
+  struct stat proc, root;
+  if (::stat("/proc", &proc) == 0 && ::stat("/", &root) == 0 && proc.st_dev != root.st_dev) {
+    EXPECT_EQ(GetFileAttributesA(u"Z:\\proc") & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+              FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+}
+
+TEST_F(FilesTest, LengthsAreSixtyFourBit) {
+  machine.MakeSparseFile("big.bin", (std::int64_t{5} << 30) + 3);
+  machine.MakeFile("small.txt", "12345");
+  machine.MakeFolder("folder");
+  EXPECT_EQ(GetFileLength(machine.Path("big.bin")), (std::int64_t{5} << 30) + 3);
+  EXPECT_EQ(GetFileLength(machine.Path("small.txt")), 5);
+  EXPECT_EQ(GetFileLength(machine.Path("folder")), 0);
+  EXPECT_EQ(GetFileLength(machine.Path("missing.txt")), std::nullopt);
+}
+
+TEST_F(FilesTest, CreateDirectoryResults) {
+  EXPECT_TRUE(CreateDirectoryA(machine.Path("New Folder")));
+  EXPECT_TRUE(fs::is_directory(machine.Host("New Folder")));
+  EXPECT_FALSE(CreateDirectoryA(machine.Path("new folder")));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryA(machine.Path("a/b")));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(CreateDirectoryA(u"C:\\"));
+  EXPECT_TRUE(CreateDirectoryA(machine.Path("trail\\")));
+  EXPECT_TRUE(fs::is_directory(machine.Host("trail")));
+}
+
+TEST_F(FilesTest, RemoveDirectoryResults) {
+  machine.MakeFile("full/f.txt", "x");
+  machine.MakeFolder("empty");
+  machine.MakeFile("file.txt", "x");
+  EXPECT_FALSE(RemoveDirectoryA(machine.Path("full")));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_TRUE(RemoveDirectoryA(machine.Path("EMPTY")));
+  EXPECT_FALSE(machine.Exists("empty"));
+  EXPECT_FALSE(RemoveDirectoryA(machine.Path("file.txt")));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_FALSE(RemoveDirectoryA(machine.Path("missing")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(RemoveDirectoryA(u"C:\\"));
+  EXPECT_TRUE(fs::is_directory(machine.Prefix() + "/drive_c"));
+}
+
+TEST_F(FilesTest, RemovingALinkedFolderRemovesOnlyTheLink) {
+  machine.MakeFile("target/keep.txt", "x");
+  machine.MakeLink("link", machine.Host("target"));
+  EXPECT_TRUE(RemoveDirectoryA(machine.Path("link")));
+  EXPECT_FALSE(machine.Exists("link"));
+  EXPECT_EQ(machine.ReadFile("target/keep.txt"), "x");
+}
+
+TEST_F(FilesTest, MountPointsAreNeverRemoved) {
+  struct stat proc, root;
+  if (::stat("/proc", &proc) != 0 || ::stat("/", &root) != 0 || proc.st_dev == root.st_dev)
+    GTEST_SKIP() << "no separate /proc";
+  EXPECT_FALSE(RemoveDirectoryA(u"Z:\\proc"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FilesTest, DeleteFileResults) {
+  machine.MakeFile("f.txt", "x");
+  machine.MakeFile("ro.txt", "x");
+  SetMode("ro.txt", 0444);
+  machine.MakeFolder("folder");
+  EXPECT_TRUE(DeleteFileA(machine.Path("F.TXT")));
+  EXPECT_FALSE(machine.Exists("f.txt"));
+  EXPECT_FALSE(DeleteFileA(machine.Path("ro.txt")));  // read-only holds, even for root
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(machine.Exists("ro.txt"));
+  EXPECT_TRUE(SetFileAttributesA(machine.Path("ro.txt"), 0));
+  EXPECT_TRUE(DeleteFileA(machine.Path("ro.txt")));
+  EXPECT_FALSE(DeleteFileA(machine.Path("folder")));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFileA(machine.Path("missing.txt")));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileA(machine.Path("nofolder/missing.txt")));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, DeletingALinkNeverTouchesItsTarget) {
+  machine.MakeFile("target.txt", "keep");
+  machine.MakeLink("link.txt", machine.Host("target.txt"));
+  SetMode("target.txt", 0444);
+  EXPECT_TRUE(DeleteFileA(machine.Path("link.txt")));
+  EXPECT_FALSE(machine.Exists("link.txt"));
+  EXPECT_EQ(machine.ReadFile("target.txt"), "keep");
+}
+
+TEST_F(FilesTest, CopyKeepsContentTimesAndAttributes) {
+  machine.MakeFile("src.bin", std::string("a\0b\xff", 4));
+  struct timespec times[2] = {{1000000000, 0}, {1200000000, 500}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, machine.Host("src.bin").c_str(), times, 0), 0);
+  ASSERT_TRUE(SetFileAttributesA(machine.Path("src.bin"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(CopyFileA(machine.Path("src.bin"), machine.Path("Dst.bin"), true));
+  EXPECT_EQ(machine.ReadFile("Dst.bin"), std::string("a\0b\xff", 4));
+  struct stat st;
+  ASSERT_EQ(::stat(machine.Host("Dst.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("dst.bin")), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(machine.List(), (std::vector<std::string>{"Dst.bin", "src.bin"}));  // no temporary left
+}
+
+TEST_F(FilesTest, CopyFailIfExistsAndOverwrite) {
+  machine.MakeFile("a.txt", "new");
+  machine.MakeFile("b.txt", "old");
+  EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("B.TXT"), true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(machine.ReadFile("b.txt"), "old");
+  EXPECT_TRUE(CopyFileA(machine.Path("a.txt"), machine.Path("B.TXT"), false));
+  EXPECT_EQ(machine.ReadFile("b.txt"), "new");
+  EXPECT_FALSE(machine.Exists("B.TXT"));  // the existing name is the one replaced
+  machine.MakeFile("ro.txt", "ro");
+  SetMode("ro.txt", 0444);
+  EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("ro.txt"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(machine.ReadFile("ro.txt"), "ro");
+}
+
+TEST_F(FilesTest, CopyOntoItselfLeavesTheFileWhole) {
+  machine.MakeFile("self.txt", "precious");
+  EXPECT_FALSE(CopyFileA(machine.Path("self.txt"), machine.Path("SELF.txt"), false));
+  EXPECT_EQ(machine.ReadFile("self.txt"), "precious");
+  machine.MakeLink("alias.txt", machine.Host("self.txt"));
+  EXPECT_FALSE(CopyFileA(machine.Path("alias.txt"), machine.Path("self.txt"), false));
+  EXPECT_EQ(machine.ReadFile("self.txt"), "precious");
+}
+
+TEST_F(FilesTest, CopyErrors) {
+  machine.MakeFolder("folder");
+  machine.MakeFile("a.txt", "x");
+  EXPECT_FALSE(CopyFileA(machine.Path("missing"), machine.Path("x"), false));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CopyFileA(machine.Path("folder"), machine.Path("x"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("nofolder/x"), false));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("folder"), false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(machine.Exists("x"));
+}
+
+TEST_F(FilesTest, CopyOfASparseLargeFileKeepsItsLength) {
+  machine.MakeSparseFile("big.bin", (std::int64_t{1} << 32) + 17);
+  ASSERT_TRUE(CopyFileA(machine.Path("big.bin"), machine.Path("copy.bin"), true));
+  EXPECT_EQ(GetFileLength(machine.Path("copy.bin")), (std::int64_t{1} << 32) + 17);
+}
+
+TEST_F(FilesTest, MoveRules) {
+  machine.MakeFile("a.txt", "a");
+  machine.MakeFile("b.txt", "b");
+  EXPECT_FALSE(MoveFileExA(machine.Path("a.txt"), machine.Path("B.txt"), 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(machine.ReadFile("a.txt"), "a");
+  EXPECT_TRUE(MoveFileExA(machine.Path("a.txt"), machine.Path("B.txt"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(machine.Exists("a.txt"));
+  EXPECT_EQ(machine.ReadFile("b.txt"), "a");
+  EXPECT_TRUE(MoveFileExA(machine.Path("b.txt"), machine.Path("sub.txt"), 0));
+  EXPECT_EQ(machine.ReadFile("sub.txt"), "a");
+  EXPECT_FALSE(MoveFileExA(machine.Path("missing"), machine.Path("x"), 0));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFileExA(machine.Path("sub.txt"), machine.Path("nofolder/x"), 0));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(machine.ReadFile("sub.txt"), "a");
+}
+
+TEST_F(FilesTest, MoveChangingOnlyTheCaseRenames) {
+  machine.MakeFile("name.txt", "n");
+  EXPECT_TRUE(MoveFileExA(machine.Path("name.txt"), machine.Path("NAME.TXT"), 0));
+  EXPECT_EQ(machine.List(), std::vector<std::string>{"NAME.TXT"});
+  EXPECT_EQ(machine.ReadFile("NAME.TXT"), "n");
+}
+
+TEST_F(FilesTest, MoveFoldersWithinTheVolume) {
+  machine.MakeFile("dir/f.txt", "x");
+  machine.MakeFolder("other");
+  EXPECT_TRUE(MoveFileExA(machine.Path("dir"), machine.Path("moved"), 0));
+  EXPECT_EQ(machine.ReadFile("moved/f.txt"), "x");
+  EXPECT_FALSE(MoveFileExA(machine.Path("moved"), machine.Path("other"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(machine.ReadFile("moved/f.txt"), "x");
+}
+
+TEST_F(FilesTest, MoveAcrossVolumesNeedsCopyAllowed) {
+  std::string other = "/dev/shm";
+  struct stat a, b;
+  if (::stat(other.c_str(), &a) != 0 || ::stat(machine.Data().c_str(), &b) != 0 || a.st_dev == b.st_dev ||
+      ::access(other.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no second writable volume";
+  std::string name = other + "/zemfo-move-" + std::to_string(::getpid());
+  machine.MakeFile("m.txt", "moving");
+  Text target = host::FromHostPath(name);
+  EXPECT_FALSE(MoveFileExA(machine.Path("m.txt"), target, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+  EXPECT_TRUE(machine.Exists("m.txt"));
+  EXPECT_TRUE(MoveFileExA(machine.Path("m.txt"), target, MOVEFILE_COPY_ALLOWED));
+  EXPECT_FALSE(machine.Exists("m.txt"));
+  EXPECT_EQ(GetFileLength(target), 6);
+  ::unlink(name.c_str());
+}
+
+TEST_F(FilesTest, PathFileExistsForFilesAndFolders) {
+  machine.MakeFile("f.txt");
+  machine.MakeFolder("d");
+  EXPECT_TRUE(PathFileExistsA(machine.Path("F.txt")));
+  EXPECT_TRUE(PathFileExistsA(machine.Path("D")));
+  EXPECT_TRUE(PathFileExistsA(machine.Path("d\\")));
+  EXPECT_FALSE(PathFileExistsA(machine.Path("g.txt")));
+  EXPECT_FALSE(PathFileExistsA(u"Q:\\"));
+  EXPECT_TRUE(PathFileExistsA(u"C:\\"));
+}
+
+}  // namespace
