@@ -59,7 +59,7 @@ void Run(benchmark::State& state, bool servicing) {
   SetFinderMessageServicing(true);
   if (found != kFiles) state.SkipWithError("the walk did not find every file");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * found));
-  state.counters["ns_per_file"] =
+  state.counters["time_per_file"] =
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
