@@ -54,7 +54,9 @@ bool ScanFolderTree(const Text& root, const Text& mask, bool caseSensitive) {
       const Text name = data.cFileName.substr(0, data.cFileName.find(u'\0'));
       if (name == u"." || name == u".." || vb::EqualsText(name, u"PAGEFILE.SYS")) continue;
       Text path = folder + u"\\" + name;
-      const win::DWORD attributes = win::GetFileAttributesA(path);
+      // The find record carries the entry's attributes; asking again per entry
+      // would resolve every path a second time.
+      const win::DWORD attributes = data.dwFileAttributes;
       if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) {
         enter.push_back(attributes == win::INVALID_FILE_ATTRIBUTES ||
                         !(attributes & win::FILE_ATTRIBUTE_REPARSE_POINT));
