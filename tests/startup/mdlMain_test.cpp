@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "platform/kernel.h"
 #include "support/FolderScan.h"
+#include "tests/testing/TempPrefix.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +27,9 @@ void RecordCommand(const CommandEntry& entry) {
   flagsWhenRan = {CompareFoldersMode, CompareFileListsMode, EraseFileMode};
 }
 
-class StartUp : public ::testing::Test {
+class StartUp : public testing_support::TempPrefixTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zemfo-startup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    host::StartOptions options;
-    options.prefix = (root_ / "prefix").string();
-    options.currentDir = root_.string();
-    ASSERT_TRUE(host::StartPlatform(options));
     ranSwitches.clear();
     flagsWhenRan.clear();
     CompareFoldersMode = CompareFileListsMode = EraseFileMode = 0;
@@ -46,11 +39,8 @@ class StartUp : public ::testing::Test {
   void TearDown() override {
     RunCommand = savedRunner_;
     CompareFoldersMode = CompareFileListsMode = EraseFileMode = 0;
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
-  fs::path root_;
   void (*savedRunner_)(const CommandEntry&) = nullptr;
 };
 
@@ -173,7 +163,7 @@ TEST_F(StartUp, CommandLinesOutsideTheTableEndTheProgramWithCodeZero) {
 }
 
 TEST_F(StartUp, QuitProgramReleasesTheScanListsAndClosesOpenFiles) {
-  fs::create_directories(root_ / "prefix" / "drive_c");
+  fs::create_directories(fs::path(machine.Prefix()) / "drive_c");
   EXPECT_EXIT(
       {
         static win::HANDLE held = win::CreateFileA(u"C:\\held.txt", win::GENERIC_WRITE, 0, win::CREATE_ALWAYS);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,30 +11,21 @@
 
 #include "platform/kernel.h"
 #include "support/FolderScan.h"
+#include "tests/testing/TempPrefix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FinderTree : public ::testing::Test {
+// Files below C:\data of a throw-away machine.
+class FinderTree : public testing_support::TempPrefixTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zemfo-finder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    host::StartOptions options;
-    options.prefix = (root_ / "prefix").string();
-    options.currentDir = root_.string();
-    ASSERT_TRUE(host::StartPlatform(options));
-    data_ = root_ / "prefix" / "drive_c" / "data";
+    data_ = fs::path(machine.Prefix()) / "drive_c" / "data";
     fs::create_directories(data_);
     ClearScanResults();
   }
-  void TearDown() override {
-    ClearScanResults();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { ClearScanResults(); }
 
   // Host-side fixture makers, relative to C:\data ("/" between components).
   void File(const std::string& relative, const std::string& bytes = "x") {
@@ -58,7 +48,6 @@ class FinderTree : public ::testing::Test {
     return files;
   }
 
-  fs::path root_;
   fs::path data_;
 };
 
