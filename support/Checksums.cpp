@@ -92,7 +92,7 @@ std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t
 }
 
 #ifdef ZEMFO_CARRYLESS
-// Carry-less multiplication path (x86 PCLMULQDQ with SSE4.1), chosen at run time.
+// Carry-less multiplication path (x86 PCLMULQDQ with SSSE3), chosen at run time.
 // Each file byte is widened in registers to its two stream bytes, and the stream
 // is folded 64 bytes at a time; the last 16 bytes go through the table.
 constexpr std::size_t kFoldBytes = 32;  // file bytes per folding step
@@ -130,7 +130,7 @@ std::uint64_t FoldConstant(int n) {
 
 void InitCarryless() {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return;
+  if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("ssse3")) return;
   // The widening in registers relies on the page's shape: 0x00..0x7F map to
   // themselves and 0xC0..0xFF to one run of characters; otherwise the table path.
   for (unsigned b = 0; b < 0x80; ++b)
@@ -156,30 +156,31 @@ void InitCarryless() {
   carryless.usable = true;
 }
 
-#define ZEMFO_TARGET __attribute__((target("pclmul,sse4.1")))
+#define ZEMFO_TARGET __attribute__((target("pclmul,ssse3")))
 
-// One byte plane of the characters of bytes 0x80..0xBF.
-ZEMFO_TARGET inline __m128i IrregularRows(const unsigned char (*rows)[16], __m128i index, __m128i bit4,
-                                          __m128i bit5) {
-  __m128i r0 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[0])), index);
-  __m128i r1 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[1])), index);
-  __m128i r2 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[2])), index);
-  __m128i r3 = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[3])), index);
-  return _mm_blendv_epi8(_mm_blendv_epi8(r0, r1, bit4), _mm_blendv_epi8(r2, r3, bit4), bit5);
-}
-
-// 16 file bytes to their 32 stream bytes.
+// 16 file bytes to their 32 stream bytes. A byte of 0x80..0xBF is looked up in
+// its row of sixteen; the saturating add gives every byte outside the row an
+// index with its top bit set, for which the lookup gives 0.
 ZEMFO_TARGET inline void Widen(const unsigned char* p, __m128i& first, __m128i& second) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i index = _mm_and_si128(b, _mm_set1_epi8(0x0F));
-  const __m128i bit4 = _mm_slli_epi16(b, 3);  // bit 4 of each byte in its top bit
-  const __m128i bit5 = _mm_slli_epi16(b, 2);
-  const __m128i bit6 = _mm_slli_epi16(b, 1);
-  __m128i lo = _mm_blendv_epi8(IrregularRows(carryless.irregularLo, index, bit4, bit5),
-                               _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(carryless.runDelta))), bit6);
-  lo = _mm_blendv_epi8(b, lo, b);
-  __m128i hi = _mm_blendv_epi8(IrregularRows(carryless.irregularHi, index, bit4, bit5), _mm_set1_epi8(static_cast<char>(carryless.runHigh)), bit6);
-  hi = _mm_blendv_epi8(_mm_setzero_si128(), hi, b);
+  const __m128i sixteen = _mm_set1_epi8(16);
+  const __m128i keep = _mm_set1_epi8(0x70);
+  __m128i index = _mm_xor_si128(b, _mm_set1_epi8(static_cast<char>(0x80)));
+  __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+#pragma GCC unroll 4
+  for (int row = 0; row < 4; ++row) {
+    const __m128i select = _mm_adds_epu8(index, keep);
+    lo = _mm_or_si128(lo, _mm_shuffle_epi8(
+                              _mm_load_si128(reinterpret_cast<const __m128i*>(carryless.irregularLo[row])), select));
+    hi = _mm_or_si128(hi, _mm_shuffle_epi8(
+                              _mm_load_si128(reinterpret_cast<const __m128i*>(carryless.irregularHi[row])), select));
+    index = _mm_sub_epi8(index, sixteen);
+  }
+  const __m128i upper = _mm_cmpgt_epi8(_mm_setzero_si128(), b);                     // 0x80..0xFF
+  const __m128i run = _mm_and_si128(upper, _mm_cmpgt_epi8(b, _mm_set1_epi8(-65)));  // 0xC0..0xFF
+  lo = _mm_or_si128(lo, _mm_andnot_si128(upper, b));
+  lo = _mm_or_si128(lo, _mm_and_si128(run, _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(carryless.runDelta)))));
+  hi = _mm_or_si128(hi, _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runHigh))));
   first = _mm_unpacklo_epi8(lo, hi);
   second = _mm_unpackhi_epi8(lo, hi);
 }
@@ -225,29 +226,29 @@ ZEMFO_TARGET_WIDE inline __m256i BothLanes(const unsigned char* row) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
 }
 
-ZEMFO_TARGET_WIDE inline __m256i IrregularRowsWide(const unsigned char (*rows)[16], __m256i index, __m256i bit4,
-                                                   __m256i bit5) {
-  __m256i r0 = _mm256_shuffle_epi8(BothLanes(rows[0]), index);
-  __m256i r1 = _mm256_shuffle_epi8(BothLanes(rows[1]), index);
-  __m256i r2 = _mm256_shuffle_epi8(BothLanes(rows[2]), index);
-  __m256i r3 = _mm256_shuffle_epi8(BothLanes(rows[3]), index);
-  return _mm256_blendv_epi8(_mm256_blendv_epi8(r0, r1, bit4), _mm256_blendv_epi8(r2, r3, bit4), bit5);
-}
-
 // 32 file bytes to 64 stream bytes: first holds stream bytes 0-15 and 32-47,
-// second 16-31 and 48-63.
+// second 16-31 and 48-63. A byte of 0x80..0xBF is looked up in its row of
+// sixteen; the saturating add gives every byte outside the row an index with its
+// top bit set, for which the lookup gives 0.
 ZEMFO_TARGET_WIDE inline void WidenWide(const unsigned char* p, __m256i& first, __m256i& second) {
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i index = _mm256_and_si256(b, _mm256_set1_epi8(0x0F));
-  const __m256i bit4 = _mm256_slli_epi16(b, 3);
-  const __m256i bit5 = _mm256_slli_epi16(b, 2);
-  const __m256i bit6 = _mm256_slli_epi16(b, 1);
-  __m256i lo = _mm256_blendv_epi8(IrregularRowsWide(carryless.irregularLo, index, bit4, bit5),
-                                  _mm256_add_epi8(b, _mm256_set1_epi8(static_cast<char>(carryless.runDelta))), bit6);
-  lo = _mm256_blendv_epi8(b, lo, b);
-  __m256i hi = _mm256_blendv_epi8(IrregularRowsWide(carryless.irregularHi, index, bit4, bit5),
-                                  _mm256_set1_epi8(static_cast<char>(carryless.runHigh)), bit6);
-  hi = _mm256_and_si256(hi, _mm256_cmpgt_epi8(_mm256_setzero_si256(), b));
+  const __m256i sixteen = _mm256_set1_epi8(16);
+  const __m256i keep = _mm256_set1_epi8(0x70);
+  __m256i index = _mm256_xor_si256(b, _mm256_set1_epi8(static_cast<char>(0x80)));
+  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+#pragma GCC unroll 4
+  for (int row = 0; row < 4; ++row) {
+    const __m256i select = _mm256_adds_epu8(index, keep);
+    lo = _mm256_or_si256(lo, _mm256_shuffle_epi8(BothLanes(carryless.irregularLo[row]), select));
+    hi = _mm256_or_si256(hi, _mm256_shuffle_epi8(BothLanes(carryless.irregularHi[row]), select));
+    index = _mm256_sub_epi8(index, sixteen);
+  }
+  const __m256i upper = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b);  // 0x80..0xFF
+  const __m256i run = _mm256_and_si256(upper, _mm256_cmpgt_epi8(b, _mm256_set1_epi8(-65)));  // 0xC0..0xFF
+  lo = _mm256_or_si256(lo, _mm256_andnot_si256(upper, b));
+  lo = _mm256_or_si256(
+      lo, _mm256_and_si256(run, _mm256_add_epi8(b, _mm256_set1_epi8(static_cast<char>(carryless.runDelta)))));
+  hi = _mm256_or_si256(hi, _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runHigh))));
   first = _mm256_unpacklo_epi8(lo, hi);
   second = _mm256_unpackhi_epi8(lo, hi);
 }
@@ -349,8 +350,10 @@ std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text) {
 std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size_t count) {
   InitAnsiTables();
 #ifdef ZEMFO_CARRYLESS
-  if (count >= 4 * kFoldBytes && carryless.wide) {
-    std::size_t blocks = count / (2 * kFoldBytes);
+  // The wide path leaves 64 to 127 bytes to the narrow one, so both run on every
+  // long piece.
+  if (count >= 6 * kFoldBytes && carryless.wide) {
+    std::size_t blocks = (count - 2 * kFoldBytes) / (2 * kFoldBytes);
     crc = CarrylessUpdateWide(crc, p, blocks);
     p += blocks * 2 * kFoldBytes;
     count -= blocks * 2 * kFoldBytes;
@@ -367,8 +370,8 @@ std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size
 
 std::int32_t TextCRC(TextView text) { return Finish(UpdateTextCRC(kStart, text)); }
 
+// A missing path fails to open, which stands in for the existence test.
 std::int32_t FullFileCRC(const Text& path) {
-  if (!win::PathFileExistsA(path)) return 0;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
   if (file == win::INVALID_HANDLE_VALUE) return 0;
   std::vector<unsigned char> buffer(kChunk);
@@ -388,7 +391,6 @@ std::int32_t FullFileCRC(const Text& path) {
 }
 
 std::int32_t FastCRC(const Text& path, std::int32_t blockSize) {
-  if (!win::PathFileExistsA(path)) return 0;
   if (blockSize <= 0) blockSize = 512;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
   if (file == win::INVALID_HANDLE_VALUE) return 0;
