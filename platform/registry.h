@@ -119,3 +119,19 @@ Text RegistryRootName(win::HKEY root);
 std::optional<win::HKEY> RegistryRootFromName(const Text& name);
 
 }  // namespace host
+
+namespace host {
+
+// REGEDIT4 text of a key and every key below it ("[ROOT\path]" sections, then
+// "name"="text", "name"=dword:..., "name"=hex(type):...). Strings that the text
+// form cannot carry whole (no final NUL, a NUL or a line break inside) go as hex,
+// so every value comes back with its type and bytes. ANSI (Windows-1251) or UTF-8.
+// False when the key does not exist.
+bool ExportRegistry(const Text& key, std::string& text, bool utf8 = false);
+// Applies REGEDIT4 (or "Windows Registry Editor Version 5.00") text: keys are
+// created, values written, "[-KEY]" deletes a tree and "name"=- a value; the text
+// may be ANSI or UTF-8 (told apart by its bytes). One transaction: all or nothing.
+// On failure, error tells the line and what is wrong.
+bool ImportRegistry(std::string_view text, std::string& error);
+
+}  // namespace host

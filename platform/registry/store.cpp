@@ -221,6 +221,8 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
       return nullptr;
     }
   }
+  // A write-protected file opens for reading only.
+  if (c->writable && sqlite3_db_readonly(c->db, "main") == 1) c->writable = false;
   sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
   sqlite3_db_config(c->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   c->Exec("PRAGMA synchronous=NORMAL");

@@ -1,0 +1,183 @@
+// The registry's database: damaged, foreign, read-only or missing files are left
+// alone; transaction groups; processes killed or writing at the same time.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "tests/testing/TempPrefix.h"
+
+namespace {
+
+using namespace win;
+namespace fs = std::filesystem;
+
+class RegistryStore : public testing_support::TempPrefixTest {
+ protected:
+  void SetUp() override { host::SetRegistryWriteAccess(std::string("HKCR,HKCU,HKLM")); }
+  void TearDown() override { host::SetRegistryWriteAccess(std::nullopt); }
+
+  std::string File() const { return machine.Prefix() + "/registry.sqlite"; }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static LONG SetText(HKEY root, const Text& path, const Text& name, const std::string& text) {
+    HKEY key = 0;
+    if (LONG rc = RegCreateKeyA(root, path, &key)) return rc;
+    std::string data = text + '\0';
+    LONG rc = RegSetValueExA(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+    return rc;
+  }
+  static std::optional<Text> Get(HKEY root, const Text& path, const Text& name) {
+    return host::ReadRegistryString(root, path, name);
+  }
+  static int CountValues(HKEY root, const Text& path) {
+    HKEY key = 0;
+    if (RegOpenKeyA(root, path, &key)) return -1;
+    int n = 0;
+    char16_t name[64];
+    for (;; ++n) {
+      DWORD size = 64;
+      if (RegEnumValueA(key, static_cast<DWORD>(n), name, &size, nullptr, nullptr, nullptr, nullptr)) break;
+    }
+    RegCloseKey(key);
+    return n;
+  }
+};
+
+TEST_F(RegistryStore, ADamagedFileIsLeftAsItIsAndSaidOnce) {
+  std::string garbage = "this is no database";
+  garbage.append(8192, '\x5a');
+  std::ofstream(File(), std::ios::binary) << garbage;
+
+  testing::internal::CaptureStderr();
+  HKEY key = 0;
+  EXPECT_NE(RegOpenKeyA(HKEY_CLASSES_ROOT, u".txt", &key), 0);
+  EXPECT_NE(RegCreateKeyA(HKEY_CURRENT_USER, u"Software\\X", &key), 0);
+  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\X", u"v", "1"), 0);
+  EXPECT_FALSE(Get(HKEY_CLASSES_ROOT, u".txt", u""));
+  std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(Slurp(File()), garbage);
+  EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+  EXPECT_EQ(said.find("damaged"), said.rfind("damaged")) << said;
+}
+
+TEST_F(RegistryStore, AnotherProgramsDatabaseIsNotTakenOver) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos(id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::string before = Slurp(File());
+
+  testing::internal::CaptureStderr();
+  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\X", u"v", "1"), 0);
+  EXPECT_FALSE(Get(HKEY_CLASSES_ROOT, u".exe", u""));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Slurp(File()), before);
+  EXPECT_NE(said.find("not a registry"), std::string::npos) << said;
+}
+
+TEST_F(RegistryStore, AMissingPrefixIsNotCreated) {
+  fs::remove_all(machine.Prefix());
+  testing::internal::CaptureStderr();
+  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\X", u"v", "1"), 0);
+  EXPECT_FALSE(Get(HKEY_CURRENT_USER, u"Software\\X", u"v"));
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists(machine.Prefix()));
+  EXPECT_NE(said.find("prefix"), std::string::npos) << said;
+}
+
+TEST_F(RegistryStore, AReadOnlyFileRefusesWritesAndKeepsItsValues) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+  ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "kept"), 0);
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod((File() + suffix).c_str(), 0444);
+  chmod(machine.Prefix().c_str(), 0555);
+  testing::internal::CaptureStderr();
+  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "changed"), 0);
+  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\RO2", u"v", "new"), 0);
+  auto seen = Get(HKEY_CURRENT_USER, u"Software\\RO", u"v");
+  testing::internal::GetCapturedStderr();
+  if (seen) {
+    EXPECT_EQ(*seen, u"kept");
+  }
+  chmod(machine.Prefix().c_str(), 0755);
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod((File() + suffix).c_str(), 0644);
+  EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\RO", u"v"), std::optional<Text>(u"kept"));
+  EXPECT_FALSE(Get(HKEY_CURRENT_USER, u"Software\\RO2", u"v"));
+}
+
+TEST_F(RegistryStore, AGroupChangesAllOrNothing) {
+  {
+    host::RegistryTransaction group(true);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\G", u"a", "1"), 0);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\G", u"b", "2"), 0);
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\G", u"a"), std::optional<Text>(u"1"));  // seen inside
+  }  // not committed
+  EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\G"), -1);
+  {
+    host::RegistryTransaction group(true);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\G", u"a", "1"), 0);
+    {
+      host::RegistryTransaction inner(true);  // nested: part of the outer group
+      ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\G", u"b", "2"), 0);
+    }
+    EXPECT_TRUE(group.Commit());
+  }
+  EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\G"), 2);
+}
+
+TEST_F(RegistryStore, AProcessKilledInsideAGroupChangesNothing) {
+  ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\K", u"old", "1"), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    host::RegistryTransaction group(true);
+    HKEY key = 0;
+    RegOpenKeyA(HKEY_CURRENT_USER, u"Software\\K", &key);
+    RegDeleteValueA(key, u"old");
+    for (int i = 0; i < 100; ++i) SetText(HKEY_CURRENT_USER, u"Software\\K", cp::Ascii("n" + std::to_string(i)), "x");
+    _exit(0);  // ends without committing, as a killed process would
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\K"), 1);
+  EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\K", u"old"), std::optional<Text>(u"1"));
+}
+
+TEST_F(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
+  ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\Both", u"start", "0"), 0);
+  std::vector<pid_t> children;
+  for (char tag : {'a', 'b'}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < 200; ++i)
+        failures += SetText(HKEY_CURRENT_USER, u"Software\\Both", cp::Ascii(std::string(1, tag) + std::to_string(i)),
+                            "x") != 0;
+      _exit(failures ? 1 : 0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\Both"), 401);
+}
+
+}  // namespace
