@@ -321,6 +321,24 @@ HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
   std::vector<Listed> items;
   struct stat dirStat;
   int err = 0;
+  if (!wild && kernel::IsShortName(mask) && mask != u"." && mask != u"..") {
+    // A plain 8.3 name found as it stands needs no listing of its folder.
+    Listed item;
+    item.hostName = cp::ToUtf8(mask);
+    std::string hostPath = kernel::JoinHost(dir.host, item.hostName);
+    if (::lstat(hostPath.c_str(), &item.st) == 0 && ::stat(dir.host.c_str(), &dirStat) == 0) {
+      auto search = std::make_unique<FindSearch>();
+      item.name = mask;
+      search->entries.emplace_back();
+      Fill(search->entries.back(), hostPath, item, dirStat.st_dev, Text());
+      data = search->entries[0];
+      search->next = 1;
+      HANDLE handle = kernel::NewHandleValue();
+      std::lock_guard<std::mutex> lock(findMutex);
+      Searches()[handle] = std::move(search);
+      return handle;
+    }
+  }
   if (!ListFolder(dir.host, items, dirStat, err)) {
     SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;

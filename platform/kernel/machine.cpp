@@ -87,10 +87,8 @@ const char* const kDefaultConfig =
     "# COMPUTERNAME = ZEMFO\n"
     "\n"
     "[registry]\n"
-    "# Write access per root: yes or no.\n"
-    "# HKEY_LOCAL_MACHINE = yes\n"
-    "# HKEY_CURRENT_USER = yes\n"
-    "# HKEY_CLASSES_ROOT = yes\n";
+    "# Roots the program may change, a list of HKCR, HKCU, HKLM (default: HKCU only).\n"
+    "# write = HKCU, HKLM\n";
 
 bool MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
