@@ -1,18 +1,20 @@
 // Speed of the file checksums: FullFileCRC of a cached 256 MiB file against zlib's
 // crc32 over the same file's raw bytes, and FastCRC per file over a tree of
-// 100,000 small files. Everything lives in a throw-away folder under the temp dir.
+// 100,000 small files. Everything lives on a throw-away machine under the temp dir.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "support/Checksums.h"
+#include "tests/testing/TempPrefix.h"
 
 namespace {
 
@@ -23,8 +25,10 @@ constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 1000;
 constexpr win::DWORD kChunk = 1u << 20;
 
+// A throw-away machine (its own prefix, data folder and home), gone at exit.
 struct Scratch {
-  fs::path root;
+  std::unique_ptr<testing_support::TempPrefix> machine;
+  fs::path root;  // the data folder
   Text bigFile;
   std::vector<Text> smallFiles;
 };
@@ -32,12 +36,8 @@ struct Scratch {
 Scratch& TheScratch() {
   static Scratch scratch = [] {
     Scratch s;
-    std::random_device seed;
-    s.root = fs::temp_directory_path() / ("zemfo-bench-crc-" + std::to_string(seed()));
-    fs::create_directories(s.root / "prefix");
-    host::StartOptions options;
-    options.prefix = (s.root / "prefix").string();
-    host::StartPlatform(options);
+    s.machine = std::make_unique<testing_support::TempPrefix>();
+    s.root = s.machine->Data();
     InitCRCTable();
     return s;
   }();
@@ -155,7 +155,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  if (!TheScratch().root.empty()) fs::remove_all(TheScratch().root, ignored);
+  TheScratch().machine.reset();
   return 0;
 }
