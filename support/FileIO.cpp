@@ -89,6 +89,11 @@ bool DeleteFolderTree(const Text& folder) {
   Text base = folder;
   if (EndsWithBackslash(base)) base.pop_back();
 
+  // A link handed in as the folder goes itself, like a link met inside a tree.
+  const win::DWORD own = base.size() > 2 ? win::GetFileAttributesA(base) : win::INVALID_FILE_ATTRIBUTES;
+  if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT))
+    return (own & win::FILE_ATTRIBUTE_DIRECTORY) ? win::RemoveDirectoryA(base) : win::DeleteFileA(base);
+
   std::vector<Text> entries;
   win::WIN32_FIND_DATA data;
   win::HANDLE find = win::FindFirstFileA(base + u"\\*.*", data);

@@ -181,6 +181,14 @@ TEST_F(FileIO, DeleteFolderTreeNeverFollowsLinks) {
   EXPECT_EQ(machine.ReadFile("outside-file.txt"), "keep too");
 }
 
+TEST_F(FileIO, DeleteFolderTreeOfALinkRemovesOnlyTheLink) {
+  machine.MakeFile("target/keep.txt", "keep");
+  machine.MakeLink("link", machine.Host("target"));
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("link") + u"\\"));
+  EXPECT_FALSE(machine.Exists("link"));
+  EXPECT_EQ(machine.ReadFile("target/keep.txt"), "keep");
+}
+
 // A file that resists deletion stops the call at the removal of its folder:
 // entries of the parent that come later are left alone.
 TEST_F(FileIO, DeleteFolderTreeStopsAtAFolderThatCannotBeRemoved) {
