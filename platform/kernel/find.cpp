@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/kernel/internal.h"
@@ -233,6 +234,7 @@ std::vector<Text> ShortNames(const std::vector<Text>& names) {
   std::vector<std::size_t> order(names.size());
   std::vector<Text> upper(names.size());
   std::unordered_set<Text> used;
+  std::unordered_map<Text, unsigned> nextNumber;
   for (std::size_t i = 0; i < names.size(); ++i) {
     order[i] = i;
     upper[i] = vb::UCase(names[i]);
@@ -260,12 +262,16 @@ std::vector<Text> ShortNames(const std::vector<Text>& names) {
     Text base = clean(rawBase, 6);
     Text ext = clean(rawExt, 3);
     if (base.empty()) base = u"_";
-    for (unsigned n = 1;; ++n) {
+    // Names sharing a stem continue its numbering instead of trying ~1 again.
+    unsigned& next = nextNumber[base + u"." + ext];
+    if (next == 0) next = 1;
+    for (unsigned n = next;; ++n) {
       Text tail = u"~" + cp::Ascii(std::to_string(n));
       Text candidate = base.substr(0, std::min<std::size_t>(base.size(), 8 - tail.size())) + tail;
       if (!ext.empty()) candidate += u"." + ext;
       if (used.insert(candidate).second) {
         result[i] = candidate;
+        next = n + 1;
         break;
       }
     }

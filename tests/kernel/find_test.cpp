@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -114,6 +115,25 @@ TEST_F(FindTest, ShortNamesAreGeneratedAndMatched) {
   // A mask also matches the 8.3 name: "*.htm" finds the .html folder.
   EXPECT_EQ(Found(machine.Path("s") + u"\\*.htm"), Names{"long name.html"});
   EXPECT_EQ(Found(machine.Path("s") + u"\\progra~2"), Names{"Programs Old"});
+}
+
+TEST_F(FindTest, ManyLongNamesWithOneStemStayUniqueWithinEightCharacters) {
+  for (int i = 0; i < 12; ++i) machine.MakeFile("m/Report number " + std::to_string(i) + ".document");
+  machine.MakeFile("m/REPORT~3.DOC");  // an 8.3 name already taken
+  std::set<std::string> shorts;
+  WIN32_FIND_DATA d;
+  HANDLE h = FindFirstFileA(machine.Path("m") + u"\\*.document", d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    std::string s = cp::ToUtf8(d.cAlternateFileName);
+    EXPECT_LE(s.size(), 12u) << s;
+    EXPECT_NE(s, "REPORT~3.DOC");
+    EXPECT_TRUE(shorts.insert(s).second) << s;
+  } while (FindNextFileA(h, d));
+  FindClose(h);
+  EXPECT_EQ(shorts.size(), 12u);
+  EXPECT_TRUE(shorts.count("REPORT~1.DOC"));
+  EXPECT_TRUE(shorts.count("REPOR~10.DOC"));
 }
 
 TEST_F(FindTest, FailuresTellWhatIsMissing) {
