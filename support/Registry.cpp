@@ -80,6 +80,7 @@ void EnumerateOne() {
       return;
     }
     if (rc != win::ERROR_MORE_DATA) return;
+    if (attempt == 3) SetFirstRegError(4);  // still growing: taken as a failed step
     if (nameSize == nameCapacity && nameCapacity < kLongestValueName) {
       nameCapacity = kLongestValueName;  // the name did not fit
     } else {

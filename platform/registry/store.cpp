@@ -29,6 +29,7 @@ struct Group {
   std::unique_ptr<Connection> conn;
   bool refused = false;  // the write lock could not be had: writes fail
   bool write = false;
+  bool begun = false;  // the group's transaction was opened
 };
 Group& TheGroup() {
   static Group g;
@@ -371,7 +372,11 @@ Session::~Session() = default;
 bool Session::CanWrite() const {
   if (!conn_ || !conn_->writable) return false;
   Group& g = TheGroup();
-  return !(g.depth > 0 && g.refused);
+  if (g.depth == 0) return true;
+  // SQLite ends a transaction by itself after some failures (disk full, I/O):
+  // the group's later writes must not then land one by one.
+  if (InGroup() && g.begun && sqlite3_get_autocommit(conn_->db)) g.refused = true;
+  return !g.refused;
 }
 
 WriteScope::WriteScope(Connection& conn) : conn_(conn) {
@@ -448,10 +453,13 @@ RegistryTransaction::RegistryTransaction(bool write) {
       // writes fail, its reads go on call by call.
       g.refused = true;
       g.conn.reset();
+      return;
     }
-  } else {
-    g.conn->Exec("BEGIN");
+  } else if (!g.conn->Exec("BEGIN")) {
+    g.conn.reset();
+    return;
   }
+  g.begun = true;
 }
 
 RegistryTransaction::~RegistryTransaction() {
@@ -460,6 +468,7 @@ RegistryTransaction::~RegistryTransaction() {
   if (--g.depth == 0) {
     g.conn.reset();
     g.refused = false;
+    g.begun = false;
   }
 }
 
@@ -468,7 +477,8 @@ bool RegistryTransaction::Commit() {
   done_ = true;
   regstore::Group& g = regstore::TheGroup();
   if (!g.conn) return !g.write;
-  if (sqlite3_get_autocommit(g.conn->db)) return true;
+  // Rolled back by SQLite after a failure: nothing of the group stands.
+  if (sqlite3_get_autocommit(g.conn->db)) return !g.write;
   if (g.conn->Exec("COMMIT")) return true;
   g.conn->Exec("ROLLBACK");
   return false;
