@@ -1,5 +1,6 @@
 // FindFiles per entry on a tree of 100,000 files in 1,000 folders, with the message
-// servicing after every entry and without it (the baseline of the servicing cost).
+// servicing after every entry and without it (the baseline of the servicing cost),
+// with an idle queue and with a window whose 100 ms timer runs during the walk.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/ui.h"
 #include "support/FileFinder.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +26,17 @@ constexpr std::size_t kFiles = kTopFolders * kSubfolders * kFilesPerFolder;
 
 fs::path benchRoot;
 const Text kTree = u"C:\\tree";
+
+// A window with a running timer, as the empty-folder finder has during its walk.
+class frmBenchTimer : public ui::Form {
+ public:
+  frmBenchTimer() : Form("frmBenchTimer", u"Timer") {
+    clTick.SetInterval(100);
+    clTick.OnTimer = [this] { ++ticks; };
+  }
+  ui::Timer clTick{*this, "clTick"};
+  long ticks = 0;
+};
 
 bool BuildTree() {
   std::string pattern = (fs::temp_directory_path() / "zemfo-bench-findfiles-XXXXXX").string();
@@ -69,8 +82,14 @@ void BM_FindFilesWithoutServicing(benchmark::State& state) { Run(state, false); 
 
 // Both walks alternately in one run, so the ratio is measured under the same
 // conditions (cache, machine load); "ratio" is serviced time over bare time.
+// Argument 1: a window's timer runs while the walks go on.
 void BM_ServicingCostRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
+  frmBenchTimer window;
+  if (state.range(0) == 1) {
+    window.Show();
+    window.clTick.SetEnabled(true);
+  }
   Clock::duration serviced{}, bare{};
   for (auto _ : state) {
     SetFinderMessageServicing(false);
@@ -85,11 +104,13 @@ void BM_ServicingCostRatio(benchmark::State& state) {
   }
   state.counters["ratio"] = std::chrono::duration<double>(serviced).count() /
                             std::chrono::duration<double>(bare).count();
+  state.counters["timer_ticks"] = static_cast<double>(window.ticks);
+  if (window.Loaded()) window.Unload();
 }
 
 BENCHMARK(BM_FindFilesWithServicing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FindFilesWithoutServicing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ServicingCostRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ServicingCostRatio)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("timer")->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -97,6 +118,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bool built = BuildTree();
+  ui::StartOptions toolkit;
+  toolkit.backend = "headless";
+  toolkit.quietLastDump = true;
+  built = built && ui::Start(toolkit);
   if (built) benchmark::RunSpecifiedBenchmarks();
   else std::fprintf(stderr, "could not build the benchmark tree\n");
   benchmark::Shutdown();
