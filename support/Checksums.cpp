@@ -1,6 +1,8 @@
 // CRC-32 checksums and the XOR scrambler. Files are checksummed as the text they
 // read as: every byte stands for the two UTF-16LE bytes of its ANSI character, so
-// the file paths run on tables that take one file byte (two stream bytes) a step.
+// the file paths take file bytes, not stream bytes: through tables that fold both
+// stream bytes of a byte at once, or widened in vector registers and folded by
+// carry-less products where the processor has them.
 #include "support/Checksums.h"
 
 #include <algorithm>
@@ -20,16 +22,16 @@ namespace {
 
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
 constexpr std::uint32_t kStart = 0xFFFFFFFFu;
-// File bytes taken per step of the wide loop (twice as many stream bytes).
-constexpr std::size_t kWide = 16;
+// File bytes per step of the table loop (twice as many stream bytes).
+constexpr std::size_t kTableStep = 16;
 constexpr win::DWORD kChunk = 1u << 20;
 
 // Tables over the doubled stream, indexed by the file byte or by a register byte.
 struct AnsiTables {
-  // Contribution of register byte i to a step of kWide file bytes.
+  // Contribution of register byte i to a step of kTableStep file bytes.
   std::uint32_t registerByte[4][256];
   // Contribution of the file byte at place j of such a step.
-  std::uint32_t fileByte[kWide][256];
+  std::uint32_t fileByte[kTableStep][256];
   // One file byte alone: its two stream bytes, and the register's two low bytes.
   std::uint32_t single[256];
   std::uint32_t shift1[256];
@@ -45,7 +47,7 @@ void InitAnsiTables() {
   if (ansi.ready) return;
   InitCRCTable();
   // zeroes[k][n]: register after byte n followed by k zero bytes.
-  constexpr std::size_t kStream = 2 * kWide;
+  constexpr std::size_t kStream = 2 * kTableStep;
   std::vector<std::array<std::uint32_t, 256>> zeroes(kStream);
   zeroes[0] = CRCTable;
   for (std::size_t k = 1; k < kStream; ++k)
@@ -58,7 +60,7 @@ void InitAnsiTables() {
   for (std::size_t b = 0; b < 256; ++b) {
     char16_t ch = cp::AnsiToChar(static_cast<unsigned char>(b));
     std::size_t lo = ch & 0xFF, hi = ch >> 8;
-    for (std::size_t j = 0; j < kWide; ++j)
+    for (std::size_t j = 0; j < kTableStep; ++j)
       ansi.fileByte[j][b] = zeroes[kStream - 1 - 2 * j][lo] ^ zeroes[kStream - 2 - 2 * j][hi];
     ansi.single[b] = zeroes[1][lo] ^ zeroes[0][hi];
     ansi.shift1[b] = zeroes[1][b];
@@ -76,7 +78,7 @@ inline std::uint32_t StepOne(std::uint32_t crc, unsigned char b) {
 std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t count) {
   const auto& f = ansi.fileByte;
   const auto& r = ansi.registerByte;
-  while (count >= kWide) {
+  while (count >= kTableStep) {
     std::uint32_t c = crc;
     std::uint32_t a = r[0][c & 0xFF] ^ r[1][(c >> 8) & 0xFF] ^ r[2][(c >> 16) & 0xFF] ^ r[3][c >> 24];
     std::uint32_t b = f[0][p[0]] ^ f[1][p[1]] ^ f[2][p[2]] ^ f[3][p[3]] ^ f[4][p[4]] ^ f[5][p[5]] ^
@@ -84,8 +86,8 @@ std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t
     std::uint32_t d = f[8][p[8]] ^ f[9][p[9]] ^ f[10][p[10]] ^ f[11][p[11]] ^ f[12][p[12]] ^
                       f[13][p[13]] ^ f[14][p[14]] ^ f[15][p[15]];
     crc = a ^ b ^ d;
-    p += kWide;
-    count -= kWide;
+    p += kTableStep;
+    count -= kTableStep;
   }
   while (count--) crc = StepOne(crc, *p++);
   return crc;
