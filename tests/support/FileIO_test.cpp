@@ -59,6 +59,8 @@ TEST_F(FileIO, ReadingAMissingFileLeavesAnEmptyOne) {
   EXPECT_EQ(machine.ReadFile("new.txt"), "");
   EXPECT_EQ(ReadFileToString(machine.Path("nowhere/new.txt")), u"");
   EXPECT_FALSE(machine.Exists("nowhere"));
+  machine.MakeFile("folder/inside.txt", "x");
+  EXPECT_EQ(ReadFileToString(machine.Path("folder")), u"");
 }
 
 TEST_F(FileIO, BytesRoundTripThroughTheAnsiPage) {
