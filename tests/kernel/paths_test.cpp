@@ -80,6 +80,19 @@ TEST_F(PathsTest, MissingFileAndMissingFolderAreTold) {
   EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(PathsTest, LinkLoopsFailWithoutHanging) {
+  machine.MakeLink("a", machine.Host("b"));
+  machine.MakeLink("b", machine.Host("a"));
+  EXPECT_EQ(win::GetFileAttributesA(machine.Path("a")), win::FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(win::GetFileAttributesA(machine.Path("a\\x.txt")), win::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(win::CreateFileA(machine.Path("a"), win::GENERIC_READ, 0, win::OPEN_EXISTING), win::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(win::CreateFileA(machine.Path("a\\new.txt"), win::GENERIC_WRITE, 0, win::CREATE_ALWAYS),
+            win::INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(win::CreateDirectoryA(machine.Path("b\\sub")));
+  EXPECT_TRUE(win::DeleteFileA(machine.Path("a")));  // the link itself
+  EXPECT_TRUE(machine.Exists("b"));
+}
+
 TEST_F(PathsTest, ShortNamesResolveToTheirFile) {
   machine.MakeFile("Long File Name.text", "x");
   Text shortPath = win::GetShortPathNameA(machine.Path("Long File Name.text"));
