@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/ui.h"
 #include "support/FolderScan.h"
 #include "tests/testing/TempPrefix.h"
 
@@ -189,6 +190,40 @@ TEST_F(FinderTree, ListFilesByMaskGivesBareNamesOfFilesOnly) {
   Text folder = At();
   ListFilesByMask(folder, u"*.log;*.txt", names);
   EXPECT_EQ(names, (std::vector<Text>{u"b.log", u"a.txt"}));
+}
+
+// A window whose timer notes how far the walk has got each time it fires.
+class frmWalkWatch : public ui::Form {
+ public:
+  explicit frmWalkWatch(const std::vector<Text>& files) : Form("frmWalkWatch", u"Watch") {
+    clTick.SetInterval(100);
+    clTick.OnTimer = [this, &files] { seen.push_back(files.size()); };
+  }
+  ui::Timer clTick{*this, "clTick"};
+  std::vector<std::size_t> seen;
+};
+
+TEST_F(FinderTree, WindowsTimersRunWhileTheWalkGoesOn) {
+  for (const char* name : {"a/1", "a/2", "b/3", "b/4", "c/5", "c/6"}) File(name);
+  ui::StartOptions toolkit;
+  toolkit.backend = "headless";
+  toolkit.quietLastDump = true;
+  ASSERT_TRUE(ui::Start(toolkit));
+  // Every reading of the clock is a second later: the timer is due at every servicing.
+  win::DWORD now = 0;
+  win::SetTickSource([&now] { return now += 1000; });
+  std::vector<Text> files;
+  frmWalkWatch watch(files);
+  watch.Show();
+  watch.clTick.SetEnabled(true);
+  Text folder = At();
+  FindFiles(folder, u"*", files, false);
+  watch.Unload();
+  win::SetTickSource(nullptr);
+  ASSERT_EQ(files.size(), 6u);
+  std::size_t during = 0;
+  for (std::size_t n : watch.seen) during += (n > 0 && n < files.size()) ? 1 : 0;
+  EXPECT_GE(during, 4u) << "the timer fired between the files of the walk";
 }
 
 TEST(UpperBounds, AreTheHighestIndexAndMinusOneWhenEmpty) {
