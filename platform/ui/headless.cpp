@@ -1,5 +1,6 @@
 // The headless backend: runs without a display, driven by a script of user actions
 // and queued dialog answers, observed through a trace of JSON lines.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -433,14 +434,15 @@ class Headless : public Backend {
     }
     for (;;) {
       auto due = NextTimerDue();
-      if (budget_ > 0 || (pos_ >= lines_.size() && deadline)) {
+      if (waiting_ && until(waitEnd_) == 0) waiting_ = false;
+      if (waiting_ || (pos_ >= lines_.size() && deadline)) {
         // Time passes: the rest of a script wait, or a timed wait after the script.
-        std::int64_t step = budget_ > 0 ? budget_ : until(*deadline);
+        // Handlers may move the clock on meanwhile, so the wait ends at a tick count.
+        std::int64_t step = waiting_ ? until(waitEnd_) : until(*deadline);
         if (deadline) step = std::min(step, until(*deadline));
         bool timer = due && until(*due) <= step;
         if (timer) step = until(*due);
         t.ticks += static_cast<std::uint32_t>(step);
-        if (budget_ > 0) budget_ -= step;
         if (timer) return WaitResult::Input;
         if (deadline && until(*deadline) == 0) return WaitResult::Timeout;
         continue;
@@ -455,7 +457,8 @@ class Headless : public Backend {
       if (verb == "wait") {
         long long ms = 0;
         if (!ParseInt(Trim(rest), ms) || ms < 0) ScriptError(number, line, "wait needs a number of milliseconds");
-        budget_ = ms;
+        waiting_ = ms > 0;
+        waitEnd_ = Now() + static_cast<std::uint32_t>(ms);
         Action(number, "wait", Trim(rest));
         continue;
       }
@@ -519,6 +522,8 @@ class Headless : public Backend {
     std::string rest = line;
     std::string verb = Word(rest);
     std::string spec = Word(rest);
+    static const char* const verbs[] = {"click", "dblclick", "set", "check", "tick", "select", "key", "mouse", "menu", "close"};
+    if (std::find(std::begin(verbs), std::end(verbs), verb) == std::end(verbs)) ScriptError(number, line, "unknown action");
     Action(number, verb, spec);
     if (verb == "close") {
       Target t = Resolve(number, line, spec, false);
@@ -651,7 +656,8 @@ class Headless : public Backend {
  private:
   std::vector<std::string> lines_;
   std::size_t pos_ = 0;
-  std::int64_t budget_ = 0;
+  bool waiting_ = false;
+  std::uint32_t waitEnd_ = 0;
   std::deque<Answer> answers_;
   std::FILE* trace_ = nullptr;
   bool scripted_ = false;

@@ -1,0 +1,374 @@
+// Controls, list and tree views, forms' geometry and lifecycle, dialogs and dumps.
+#include "tests/ui/UiTesting.h"
+
+using ui_testing::frmDialog;
+using ui_testing::frmProbe;
+using ui_testing::Harness;
+
+namespace {
+
+class frmViews : public ui::Form {
+ public:
+  frmViews() : Form("frmViews", u"Views") {
+    lvMain.ColumnHeaders().Add(0, Text(), u"Файл", 7000);
+    lvMain.ColumnHeaders().Add(0, Text(), u"CRC", 2100);
+    tvMain.SetCheckboxes(true);
+    lvMain.OnItemClick = [this](ui::ListItem& item) { clicked.push_back(item.Index()); };
+    tvMain.OnNodeCheck = [this](ui::Node& n) { nodeChecks.push_back(n.Key()); };
+  }
+  ui::ListView lvMain{*this, "lvMain"};
+  ui::TreeView tvMain{*this, "tvMain"};
+  ui::ComboBox cbPattern{*this, "cbPattern"};
+  ui::CheckBox cxMove{*this, "cxMove"};
+  ui::ProgressBar pbMain{*this, "pbMain"};
+  ui::UpDown udSize{*this, "udSize"};
+  ui::CommonDialog cdMain{*this, "cdMain"};
+  std::vector<int> clicked;
+  std::vector<Text> nodeChecks;
+};
+
+class frmCounted : public ui::Form {
+ public:
+  frmCounted() : Form("frmCounted", u"Design caption") {}
+  ui::Label frText{*this, "frText"};
+  void Form_Load() override { SetCaption(u"Loaded"); }
+};
+UI_DEFAULT_INSTANCE(frmCounted)
+UI_DEFINE_DEFAULT_INSTANCE(frmCounted)
+
+}  // namespace
+
+TEST(ListViewRows, KeysAreUniqueWithoutRegardToCase) {
+  Harness h;
+  frmViews f;
+  auto& rows = f.lvMain.ListItems();
+  ASSERT_NE(rows.Add(0, u"kReadme.txt", u"C:\\a\\readme.txt"), nullptr);
+  EXPECT_EQ(rows.Add(0, u"KREADME.TXT", u"C:\\b\\README.TXT"), nullptr);
+  ui::ListItem* folder = rows.Add(0, u"kПапка", u"x");
+  EXPECT_EQ(folder, rows.Item(2));
+  EXPECT_EQ(rows.Add(0, u"kпапка", u"y"), nullptr) << "Cyrillic folds too";
+  EXPECT_NE(rows.Add(u"no key"), nullptr);
+  EXPECT_NE(rows.Add(u"no key"), nullptr) << "rows without a key never collide";
+  EXPECT_EQ(rows.Count(), 4);
+  EXPECT_EQ(rows.Item(u"KREADME.txt")->GetText(), u"C:\\a\\readme.txt");
+}
+
+TEST(ListViewRows, InsertAndRemoveRenumberPositions) {
+  Harness h;
+  frmViews f;
+  auto& rows = f.lvMain.ListItems();
+  rows.Add(u"a");
+  rows.Add(u"c");
+  ASSERT_NE(rows.Add(2, u"kb", u"b"), nullptr);
+  EXPECT_EQ(rows.Add(5, Text(), u"far"), nullptr);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(rows.Item(i)->Index(), i);
+  EXPECT_EQ(rows.Item(2)->GetText(), u"b");
+  EXPECT_TRUE(rows.Remove(1));
+  EXPECT_EQ(rows.Item(u"kb")->Index(), 1);
+  EXPECT_FALSE(rows.Remove(3));
+}
+
+TEST(ListViewRows, SubItemsExistOnlyForColumns) {
+  Harness h;
+  frmViews f;
+  ui::ListItem* row = f.lvMain.ListItems().Add(u"C:\\a.txt");
+  EXPECT_TRUE(row->SetSubItem(1, u"x12/1kb"));
+  EXPECT_FALSE(row->SetSubItem(2, u"beyond")) << "two columns give one sub-item";
+  EXPECT_FALSE(row->SetSubItem(0, u"the text itself"));
+  f.lvMain.ColumnHeaders().Add(0, Text(), u"CRC", 2000);
+  EXPECT_TRUE(row->SetSubItem(2, u"x-5/0kb"));
+  EXPECT_EQ(row->SubItems(1), u"x12/1kb");
+  EXPECT_EQ(row->SubItems(2), u"x-5/0kb");
+  EXPECT_EQ(row->SubItems(3), u"");
+}
+
+TEST(ListViewRows, NewRowsTakeTheDefaultColourAndSingleSelection) {
+  Harness h;
+  frmViews f;
+  auto& rows = f.lvMain.ListItems();
+  auto* a = rows.Add(u"a");
+  f.lvMain.SetForeColor(ui::vbRed);
+  auto* b = rows.Add(u"b");
+  EXPECT_EQ(a->ForeColor(), ui::vbWindowText);
+  EXPECT_EQ(b->ForeColor(), ui::vbRed);
+  a->SetSelected(true);
+  b->SetSelected(true);
+  EXPECT_FALSE(a->Selected()) << "one row at a time without multi-select";
+  EXPECT_EQ(f.lvMain.SelectedItem(), b);
+  f.lvMain.SetMultiSelect(true);
+  a->SetSelected(true);
+  EXPECT_TRUE(a->Selected() && b->Selected());
+  rows.Remove(b->Index());
+  EXPECT_EQ(f.lvMain.SelectedItem(), a);
+  rows.Clear();
+  EXPECT_EQ(f.lvMain.SelectedItem(), nullptr);
+}
+
+TEST(TreeViewNodes, RelationshipsPlaceNodesAndPositionsFollowInsertion) {
+  Harness h;
+  frmViews f;
+  auto& nodes = f.tvMain.Nodes();
+  ui::Node* load = nodes.Add(u"Load", u"Обработка");
+  ui::Node* group = nodes.Add(u"k57", u"C:\\a.txt");
+  ui::Node* copy = nodes.Add(group, ui::tvwChild, u"k57 3", u"C:\\b\\a.txt");
+  ui::Node* first = nodes.Add(group, ui::tvwChild, u"k57 1", u"C:\\c\\a.txt");
+  ui::Node* before = nodes.Add(u"k57 3", ui::tvwPrevious, u"k57 2", u"C:\\d\\a.txt");
+  ui::Node* top = nodes.Add(nullptr, ui::tvwFirst, u"k0", u"top");
+  ASSERT_TRUE(load && group && copy && first && before && top);
+  EXPECT_EQ(nodes.Add(u"LOAD", u"again"), nullptr);
+  EXPECT_EQ(nodes.Add(u"kNone", ui::tvwChild, u"k9", u"orphan"), nullptr);
+  EXPECT_EQ(copy->Index(), 3);
+  EXPECT_EQ(top->Index(), 6);
+  EXPECT_EQ(group->Children(), 3);
+  std::vector<Text> order;
+  for (ui::Node* n = group->Child(); n; n = n->Next()) order.push_back(n->Key());
+  EXPECT_EQ(order, (std::vector<Text>{u"k57 2", u"k57 3", u"k57 1"}));
+  EXPECT_EQ(before->Next(), copy);
+  EXPECT_EQ(first->Next(), nullptr);
+  EXPECT_EQ(copy->Parent(), group);
+  EXPECT_EQ(top->Next(), load);
+  EXPECT_EQ(copy->Root(), top);
+}
+
+TEST(TreeViewNodes, RemovingANodeTakesItsSubtreeAndClosesUpPositions) {
+  Harness h;
+  frmViews f;
+  auto& nodes = f.tvMain.Nodes();
+  nodes.Add(u"Load", u"progress");
+  ui::Node* g = nodes.Add(u"k1", u"group");
+  nodes.Add(g, ui::tvwChild, u"k1 1", u"copy");
+  ui::Node* g2 = nodes.Add(u"k2", u"group 2");
+  f.tvMain.SetSelectedItem(nodes.Item(u"k1 1"));
+  EXPECT_TRUE(nodes.Remove(u"k1"));
+  EXPECT_EQ(nodes.Count(), 2);
+  EXPECT_EQ(nodes.Item(u"k1 1"), nullptr);
+  EXPECT_EQ(f.tvMain.SelectedItem(), nullptr);
+  EXPECT_EQ(g2->Index(), 2);
+  EXPECT_EQ(nodes.Item(1)->Next(), g2);
+  EXPECT_NE(nodes.Add(u"k1", u"the key is free again"), nullptr);
+}
+
+TEST(ScriptOnViews, SelectAndTickReachRowsAndNodesByPositionOrKey) {
+  Harness h({"select frmViews.lvMain 2", "select frmViews.lvMain kA", "tick frmViews.tvMain 2 1",
+             "tick frmViews.tvMain Load 1", "select frmViews.tvMain k1", "select frmViews.cbPattern 1",
+             "check frmViews.cxMove 1", "click frmViews.udSize up", "close frmViews"});
+  frmViews f;
+  f.lvMain.ListItems().Add(0, u"kA", u"a");
+  f.lvMain.ListItems().Add(0, u"kB", u"b");
+  f.tvMain.Nodes().Add(u"Load", u"progress");
+  f.tvMain.Nodes().Add(u"k1", u"group");
+  f.cbPattern.AddItem(u"*.*");
+  f.cbPattern.AddItem(u"*.jpg");
+  int moves = 0, ups = 0;
+  f.cxMove.OnClick = [&] { ++moves; };
+  f.udSize.OnUpClick = [&] { ++ups; };
+  ui::Node* selectedAtClose = nullptr;
+  f.tvMain.OnNodeClick = [&](ui::Node& n) { selectedAtClose = &n; };
+  f.Show();
+  ui::RunMessageLoop();
+  EXPECT_EQ(f.clicked, (std::vector<int>{2, 1}));
+  EXPECT_EQ(f.nodeChecks, (std::vector<Text>{u"k1", u"Load"}));
+  EXPECT_EQ(f.tvMain.SelectedItem(), f.tvMain.Nodes().Item(2));
+  EXPECT_EQ(selectedAtClose, f.tvMain.Nodes().Item(2));
+  EXPECT_EQ(f.cbPattern.GetText(), u"*.jpg");
+  EXPECT_EQ(f.cxMove.Value(), ui::vbChecked);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(ups, 1);
+}
+
+TEST(ListBoxes, CheckBoxStyleTicksAreSelectedAndTheHighlightIsListIndex) {
+  Harness h({"tick frmProbe.lbItems 1 1", "select frmProbe.lbItems 2", "tick frmProbe.lbItems 1 0", "close frmProbe"});
+  frmProbe p;
+  p.lbItems.SetStyle(ui::vbListBoxCheckbox);
+  for (auto t : {u"C:\\a", u"C:\\b", u"C:\\c"}) p.lbItems.AddItem(t);
+  p.Show();
+  ui::RunMessageLoop();
+  EXPECT_EQ(p.checkedEvents, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(p.lbItems.Selected(1));
+  EXPECT_FALSE(p.lbItems.Selected(2)) << "selecting highlights, it does not tick";
+  EXPECT_EQ(p.lbItems.ListIndex(), 2);
+  EXPECT_EQ(p.lbItems.GetText(), u"C:\\c");
+}
+
+TEST(ListBoxes, RemovingItemsKeepsTheCurrentIndexOnItsItem) {
+  Harness h;
+  frmProbe p;
+  for (auto t : {u"a", u"b", u"c", u"d"}) p.lbItems.AddItem(t);
+  ASSERT_TRUE(p.lbItems.SetListIndex(2));
+  p.lbItems.RemoveItem(0);
+  EXPECT_EQ(p.lbItems.GetText(), u"c");
+  p.lbItems.RemoveItem(1);
+  EXPECT_EQ(p.lbItems.ListIndex(), -1);
+  EXPECT_FALSE(p.lbItems.SetListIndex(7));
+  EXPECT_FALSE(p.lbItems.RemoveItem(-1));
+  EXPECT_FALSE(p.lbItems.AddItem(u"x", 9));
+  EXPECT_EQ(p.lbItems.List(99), u"");
+}
+
+TEST(SimpleControls, RefusedValuesLeaveTheControlAsItWas) {
+  Harness h;
+  frmViews f;
+  EXPECT_FALSE(f.pbMain.SetValue(101));
+  EXPECT_TRUE(f.pbMain.SetMax(10));
+  EXPECT_FALSE(f.pbMain.SetValue(11));
+  EXPECT_TRUE(f.pbMain.SetValue(10));
+  EXPECT_FALSE(f.pbMain.SetMax(0)) << "the maximum must stay above the minimum";
+  EXPECT_EQ(f.pbMain.Value(), 10);
+  EXPECT_FALSE(f.lvMain.SetWidth(-1));
+  EXPECT_FALSE(f.lvMain.Move(0, 0, 100, -480));
+  EXPECT_EQ(f.lvMain.Height(), 0);
+}
+
+TEST(TextBoxes, SelectionIsClampedToTheText) {
+  Harness h;
+  frmProbe p;
+  p.txName.SetText(u"*.jpg");
+  p.txName.SetSelStart(2);
+  p.txName.SetSelLength(99);
+  EXPECT_EQ(p.txName.SelText(), u"jpg");
+  p.txName.SetSelStart(-4);
+  EXPECT_EQ(p.txName.SelStart(), 0);
+}
+
+TEST(Forms, OuterSizeIsInnerSizePlusBorderAndResizeRunsOnShowAndChange) {
+  Harness h;
+  frmProbe p;
+  p.SetBorderStyle(ui::vbFixedToolWindow);
+  p.SetClientSize(6225, 570);
+  EXPECT_EQ(p.ScaleWidth(), 6225);
+  EXPECT_EQ(p.ScaleHeight(), 570);
+  EXPECT_GT(p.Width(), 6225);
+  EXPECT_GT(p.Height(), 570);
+  p.SetWidth(9000);
+  EXPECT_EQ(p.resizes, 0) << "no resize before the form is shown";
+  p.Show();
+  EXPECT_EQ(p.resizes, 1);
+  p.Move(0, 0, 9000, 4000);
+  EXPECT_EQ(p.resizes, 2);
+  EXPECT_FALSE(p.SetHeight(-5));
+  EXPECT_EQ(p.Height(), 4000);
+}
+
+TEST(Forms, StartUpPositionCentresOnTheScreen) {
+  Harness h;
+  frmProbe p;
+  p.SetStartUpPosition(ui::vbStartUpScreen);
+  p.Show();
+  EXPECT_EQ(p.Left(), (ui::Screen::Width() - p.Width()) / 2);
+  EXPECT_EQ(p.Top(), (ui::Screen::Height() - p.Height()) / 2);
+  EXPECT_NE(p.hWnd(), 0);
+  EXPECT_EQ(ui::FormFromHandle(p.hWnd()), &p);
+}
+
+TEST(Forms, DefaultInstanceIsRenewedWithItsDesignStateAfterUnload) {
+  Harness h;
+  auto& first = frmCounted();
+  EXPECT_EQ(&frmCounted(), &first) << "one instance while in use";
+  first.Show();
+  first.frText.SetCaption(u"changed");
+  EXPECT_EQ(first.Caption(), u"Loaded");
+  first.Unload();
+  EXPECT_FALSE(first.Loaded());
+  EXPECT_EQ(first.Caption(), u"Loaded") << "the old object stays valid";
+  auto& second = frmCounted();
+  EXPECT_EQ(second.Caption(), u"Design caption");
+  EXPECT_EQ(second.frText.Caption(), u"");
+}
+
+TEST(Forms, QueryUnloadCanCancelAnUnload) {
+  Harness h;
+  frmProbe p;
+  int asked = 0;
+  p.onQuery = [&](int& cancel) { cancel = ++asked == 1; };
+  p.Show();
+  EXPECT_FALSE(p.Unload());
+  EXPECT_TRUE(p.Loaded());
+  EXPECT_TRUE(p.Unload());
+  EXPECT_EQ(p.hWnd(), 0);
+}
+
+TEST(Forms, DrawingOverTheSamePointsReplacesTheEarlierLine) {
+  Harness h;
+  frmProbe p;
+  p.DrawLine(120, 525, 120, 555, ui::RGB(255, 128, 0));
+  p.DrawLine(120, 495, 120, 645, ui::RGB(255, 224, 192));
+  p.DrawLine(120, 495, 120, 645, ui::vbBlack);
+  ASSERT_EQ(p.DrawnLines().size(), 2u);
+  EXPECT_EQ(p.DrawnLines().back().color, ui::vbBlack);
+  p.Cls();
+  EXPECT_TRUE(p.DrawnLines().empty());
+}
+
+TEST(Dialogs, MessageBoxesTakeQueuedAnswersInOrderElseTheirDefaultButton) {
+  Harness h({"answer msgbox no", "answer msgbox yes", "answer cancel"});
+  EXPECT_EQ(ui::MsgBox(u"Удалить?", ui::vbYesNo + ui::vbQuestion, u"T"), ui::vbNo);
+  EXPECT_EQ(ui::MsgBox(u"Ещё?", ui::vbYesNo, u"T"), ui::vbYes);
+  EXPECT_EQ(ui::MsgBox(u"Отмена?", ui::vbOKCancel, u"T"), ui::vbCancel);
+  EXPECT_EQ(ui::MsgBox(u"Нет ответа", ui::vbYesNoCancel + ui::vbDefaultButton2, u"T"), ui::vbNo);
+  EXPECT_EQ(ui::MsgBox(u"Нет ответа", ui::vbOKOnly, u"T"), ui::vbOK);
+  auto boxes = h.Find({"\"event\":\"msgbox\""});
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_NE(boxes[0].find("\"text\":\"Удалить?\""), std::string::npos);
+  EXPECT_NE(boxes[0].find("\"style\":36,\"answer\":7"), std::string::npos);
+}
+
+TEST(Dialogs, AnAnswerTheBoxCannotGiveEndsTheRun) {
+  Harness h({"answer msgbox yes"});
+  EXPECT_EXIT(ui::MsgBox(u"?", ui::vbOKOnly, u"T"), ::testing::ExitedWithCode(2), "no such button");
+}
+
+TEST(Dialogs, InputBoxGivesTheAnswerOrEmptyForCancelAndNeverTracesIt) {
+  Harness h({"answer input s3cret key", "answer input", "answer cancel"});
+  EXPECT_EQ(ui::InputBox(u"Ключ", u"T"), u"s3cret key");
+  EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"");
+  EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"");
+  EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"") << "no answer queued: Cancel";
+  auto inputs = h.Find({"\"event\":\"input\""});
+  ASSERT_EQ(inputs.size(), 4u);
+  EXPECT_NE(inputs[0].find("\"answered\":true"), std::string::npos);
+  EXPECT_NE(inputs[1].find("\"answered\":false"), std::string::npos);
+  for (const auto& line : h.Trace()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST(Dialogs, FileAndFolderDialogsReturnThePathOrNothing) {
+  Harness h({"answer open C:\\lists\\a.zfl", "answer cancel", "answer folder D:\\Backup"});
+  frmViews f;
+  f.cdMain.SetFilter(u"File list (*.zfl)|*.zfl");
+  EXPECT_TRUE(f.cdMain.ShowOpen());
+  EXPECT_EQ(f.cdMain.FileName(), u"C:\\lists\\a.zfl");
+  EXPECT_FALSE(f.cdMain.ShowSave());
+  EXPECT_EQ(f.cdMain.FileName(), u"");
+  EXPECT_EQ(ui::BrowseFolderDialog(u"Папка"), u"D:\\Backup");
+  EXPECT_EQ(ui::BrowseFolderDialog(u"Папка"), u"") << "no answer of this kind left";
+}
+
+TEST(Services, ClipboardTextIsKeptAndTraced) {
+  Harness h;
+  ui::ClipboardClear();
+  ui::ClipboardSetText(u"x-57");
+  EXPECT_EQ(ui::ClipboardGetText(), u"x-57");
+  EXPECT_EQ(h.Find({"\"event\":\"clipboard\"", "\"text\":\"x-57\""}).size(), 1u);
+  EXPECT_EQ(ui::Screen::TwipsPerPixelX(), 15);
+}
+
+TEST(Dumps, EveryLoadedFormWithItsControlsState) {
+  Harness h({"dump", "close frmViews"});
+  frmViews f;
+  f.SetCaption(u"Контрольные суммы");
+  auto* row = f.lvMain.ListItems().Add(0, u"kA", u"C:\\a.txt");
+  row->SetSubItem(1, u"x1/0kb");
+  row->SetForeColor(ui::vbGreen);
+  f.tvMain.Nodes().Add(u"Load", u"progress")->SetChecked(true);
+  f.Show();
+  ui::RunMessageLoop();
+  auto dumps = h.Find({"\"event\":\"dump\""});
+  ASSERT_GE(dumps.size(), 1u);
+  const std::string& d = dumps[0];
+  for (const char* part :
+       {"\"name\":\"frmViews\"", "\"caption\":\"Контрольные суммы\"", "\"lvMain\":{\"kind\":\"listview\"",
+        "\"columns\":[{\"text\":\"Файл\",\"width\":7000},{\"text\":\"CRC\",\"width\":2100}]",
+        "\"rows\":[{\"text\":\"C:\\\\a.txt\",\"key\":\"kA\",\"sub\":[\"x1/0kb\"],\"color\":32768,\"selected\":false}]",
+        "\"nodes\":[{\"key\":\"Load\",\"text\":\"progress\",\"parent\":\"\",\"checked\":true,\"expanded\":false}]",
+        "\"pbMain\":{\"kind\":\"progressbar\""})
+    EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
+}
