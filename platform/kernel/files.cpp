@@ -184,12 +184,13 @@ bool CopyFileHost(const std::string& source, const std::string& target, bool fai
   }
   bool ok = CopyData(in, out, st.st_size, err);
   if (ok) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    ::fchmod(out, st.st_mode & 07777);
+    // The attributes before the mode: a read-only mode would refuse them.
     char buf[64];
     ssize_t n = ::fgetxattr(in, kDosAttrib, buf, sizeof buf);
     if (n > 0) ::fsetxattr(out, kDosAttrib, buf, static_cast<std::size_t>(n), 0);
+    ::fchmod(out, st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
   }
   if (::close(out) != 0 && ok) {
     ok = false;
@@ -295,13 +296,24 @@ bool SetFileAttributesA(const Text& path, DWORD attributes) {
   if (S_ISLNK(st.st_mode)) return true;  // a link has no mode or attributes of its own here
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-  if (wanted != mode && ::chmod(hp.host.c_str(), wanted) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
   DWORD dos = attributes & kDosBits;
   DWORD present = 0;
   bool had = ReadDosAttrib(hp.host, present);
   DWORD implied = S_ISDIR(st.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE;
-  if ((had && (present & kDosBits) == dos) || (!had && dos == implied)) return true;
-  if (!WriteDosAttrib(hp.host, dos)) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  bool dosChanges = !((had && (present & kDosBits) == dos) || (!had && dos == implied));
+  if (dosChanges) {
+    // Extended attributes of a file without the write bit cannot be written:
+    // lift it for the write, then give the file the mode it is to have.
+    if (!(mode & S_IWUSR) && ::chmod(hp.host.c_str(), mode | S_IWUSR) != 0)
+      return kernel::Fail(kernel::ErrorFromErrno(errno));
+    if (!WriteDosAttrib(hp.host, dos)) {
+      int e = errno;
+      ::chmod(hp.host.c_str(), mode);
+      return kernel::Fail(kernel::ErrorFromErrno(e));
+    }
+    mode |= S_IWUSR;
+  }
+  if (wanted != mode && ::chmod(hp.host.c_str(), wanted) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
   return true;
 }
 

@@ -44,6 +44,9 @@ TEST_F(FilesTest, SetAttributesKeepsThemInTheModeAndDosAttrib) {
   char buf[32] = {0};
   ASSERT_GT(::getxattr(machine.Host("f.txt").c_str(), "user.DOSATTRIB", buf, sizeof buf - 1), 0);
   EXPECT_STREQ(buf, "0x6");
+  // Hidden changes while the file stays read-only.
+  ASSERT_TRUE(SetFileAttributesA(f, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_READONLY);
   ASSERT_TRUE(SetFileAttributesA(f, 0));
   EXPECT_EQ(GetFileAttributesA(f), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(SetFileAttributesA(f, FILE_ATTRIBUTE_NORMAL));
@@ -175,6 +178,14 @@ TEST_F(FilesTest, CopyKeepsContentTimesAndAttributes) {
   EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
   EXPECT_EQ(GetFileAttributesA(machine.Path("dst.bin")), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(machine.List(), (std::vector<std::string>{"Dst.bin", "src.bin"}));  // no temporary left
+}
+
+TEST_F(FilesTest, CopyOfAReadOnlyHiddenFileKeepsBoth) {
+  machine.MakeFile("rh.txt", "x");
+  ASSERT_TRUE(SetFileAttributesA(machine.Path("rh.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(CopyFileA(machine.Path("rh.txt"), machine.Path("copy.txt"), true));
+  EXPECT_EQ(GetFileAttributesA(machine.Path("copy.txt")), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(machine.ReadFile("copy.txt"), "x");
 }
 
 TEST_F(FilesTest, CopyFailIfExistsAndOverwrite) {
