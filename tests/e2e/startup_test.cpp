@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,20 @@ class StartupRun : public ::testing::Test {
   zemfo_test::RunResult Run(std::vector<std::string> arguments) {
     zemfo_test::ZemfoRun run;
     run.root = root_;
+    run.trace = TracePath();
     run.arguments = std::move(arguments);
     run.workingDirectory = root_;
     run.timeoutSeconds = 30;
     return zemfo_test::RunZemfo(run);
+  }
+
+  std::string TracePath() const { return root_ + "/trace.jsonl"; }
+  std::vector<std::string> TraceLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(TracePath());
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    return lines;
   }
 
   std::string root_;
@@ -49,6 +60,11 @@ TEST_P(QuietEnd, EndsAtOnceWithExitCodeZeroAndShowsNothing) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, "");
+  // The trace holds the end of the run and nothing before it: no window, no message.
+  std::vector<std::string> trace = TraceLines();
+  ASSERT_EQ(trace.size(), 1u) << (trace.empty() ? std::string() : trace.front());
+  EXPECT_NE(trace[0].find("\"event\":\"end\""), std::string::npos) << trace[0];
+  EXPECT_NE(trace[0].find("\"code\":0"), std::string::npos) << trace[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
