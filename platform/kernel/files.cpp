@@ -19,18 +19,30 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 constexpr win::DWORD kDosBits =
     win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
 
-// user.DOSATTRIB as Samba and Wine write it in text: "0x20".
+// user.DOSATTRIB as Wine and older Samba write it, in text ("0x20"), or as newer
+// Samba does: an empty text, then version, version again, valid flags and the
+// attribute word, little-endian.
 bool ReadDosAttrib(const std::string& path, win::DWORD& bits) {
-  char buf[64];
+  unsigned char buf[256];
   ssize_t n = ::lgetxattr(path.c_str(), kDosAttrib, buf, sizeof buf - 1);
   if (n <= 0) return false;
   buf[n] = 0;
   if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
+    char* text = reinterpret_cast<char*>(buf);
     char* end = nullptr;
-    unsigned long v = std::strtoul(buf + 2, &end, 16);
-    if (end == buf + 2) return false;
+    unsigned long v = std::strtoul(text + 2, &end, 16);
+    if (end == text + 2) return false;
     bits = static_cast<win::DWORD>(v);
     return true;
+  }
+  auto u16 = [&](int at) { return static_cast<unsigned>(buf[at] | (buf[at + 1] << 8)); };
+  auto u32 = [&](int at) { return static_cast<win::DWORD>(u16(at) | (u16(at + 2) << 16)); };
+  if (n >= 16 && buf[0] == 0) {
+    unsigned version = u16(2);
+    if (version >= 3 && version <= 5 && u16(4) == version && (u32(8) & 1u)) {
+      bits = u32(12);
+      return true;
+    }
   }
   return false;
 }
@@ -163,7 +175,8 @@ int CreateTempBeside(const std::string& target, std::string& tempPath, int& err)
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool CopyFileHost(const std::string& source, const std::string& target, bool failIfExists) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on a pipe put in the file's place: only plain files are copied.
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
   struct stat st;
   if (::fstat(in, &st) != 0) {
@@ -171,10 +184,11 @@ bool CopyFileHost(const std::string& source, const std::string& target, bool fai
     ::close(in);
     return kernel::Fail(kernel::ErrorFromErrno(e));
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(in);
     return kernel::Fail(win::ERROR_ACCESS_DENIED);
   }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   std::string temp;
   int err = 0;
   int out = CreateTempBeside(target, temp, err);
@@ -396,7 +410,7 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   DWORD error = 0;
   if (!kernel::Resolve(source, src, error)) return kernel::Fail(error);
   if (::stat(src.host.c_str(), &sst) != 0) return kernel::Fail(kernel::MissingError(src, errno));
-  if (S_ISDIR(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);  // folders, pipes, devices
   if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
   if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
   bool exists = ::stat(dst.host.c_str(), &dstSt) == 0;

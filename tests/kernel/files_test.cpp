@@ -61,6 +61,11 @@ TEST_F(FilesTest, DosAttribWrittenBySambaIsRead) {
   machine.MakeFile("s.txt", "x");
   ASSERT_EQ(::setxattr(machine.Host("s.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
   EXPECT_EQ(GetFileAttributesA(machine.Path("s.txt")), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  // The binary form: empty text, version 5 twice, valid flags 0x11, attributes 0x24.
+  const unsigned char blob[] = {0, 0, 5, 0, 5, 0, 0, 0, 0x11, 0, 0, 0, 0x24, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  machine.MakeFile("b.txt", "x");
+  ASSERT_EQ(::setxattr(machine.Host("b.txt").c_str(), "user.DOSATTRIB", blob, sizeof blob, 0), 0);
+  EXPECT_EQ(GetFileAttributesA(machine.Path("b.txt")), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
 }
 
 TEST_F(FilesTest, LinksAreReparsePointsAndMountsToo) {
@@ -220,6 +225,10 @@ TEST_F(FilesTest, CopyErrors) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(CopyFileA(machine.Path("folder"), machine.Path("x"), false));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(::mkfifo(machine.Host("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(CopyFileA(machine.Path("pipe"), machine.Path("x"), false));  // and no hang
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateFileA(machine.Path("pipe"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("nofolder/x"), false));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(CopyFileA(machine.Path("a.txt"), machine.Path("folder"), false));
