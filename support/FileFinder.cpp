@@ -62,51 +62,83 @@ void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& ent
   win::FindClose(find);
 }
 
-void ListSubfolders(Text& folder, std::vector<Text>& names) {
-  names.clear();
-  AppendBackslash(folder);
-  std::vector<win::WIN32_FIND_DATA> entries;
-  ListFindEntries(folder + u"*", entries);
+namespace {
+
+using EntryList = std::vector<win::WIN32_FIND_DATA>;
+
+// The mask items exactly as they stand between the ";" (empty masks: "*").
+std::vector<Text> SplitMasks(const Text& masks) {
+  std::vector<Text> items;
+  if (masks.empty()) {
+    items.push_back(u"*");
+    return items;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semicolon = masks.find(u';', start);
+    if (semicolon == Text::npos) {
+      items.push_back(masks.substr(start));
+      return items;
+    }
+    items.push_back(masks.substr(start, semicolon - start));
+    start = semicolon + 1;
+  }
+}
+
+void AppendSubfolderNames(EntryList& entries, std::vector<Text>& names) {
   for (auto& entry : entries) {
     ServiceMessages();
     if (IsDotEntry(entry.cFileName)) continue;
     // A link or mount point is never descended into: walks stay finite with loops.
     if (IsDirectoryEntry(entry) == 1 && (entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-      names.push_back(std::move(entry.cFileName));
+      names.push_back(entry.cFileName);
   }
+}
+
+void AppendFileNames(const EntryList& entries, std::vector<Text>& names) {
+  for (const auto& entry : entries) {
+    ServiceMessages();
+    if (IsDotEntry(entry.cFileName)) continue;
+    if (IsDirectoryEntry(entry) == 0) names.push_back(entry.cFileName);
+  }
+}
+
+bool MatchesEveryName(const Text& mask) { return mask == u"*" || mask == u"*.*"; }
+
+// The file names of folder (ending in "\") for each mask in turn. A mask that
+// matches every name takes the folder's full listing when the caller has one, so a
+// walk lists each folder once for the usual masks.
+void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* fullListing,
+                       std::vector<Text>& names) {
+  EntryList entries;
+  for (const Text& mask : SplitMasks(masks)) {
+    ServiceMessages();
+    // An empty item leaves the bare folder as the pattern, which names no file.
+    if (mask.empty()) continue;
+    if (fullListing != nullptr && MatchesEveryName(mask)) {
+      AppendFileNames(*fullListing, names);
+      continue;
+    }
+    entries.clear();
+    ListFindEntries(folder + mask, entries);
+    AppendFileNames(entries, names);
+  }
+}
+
+}  // namespace
+
+void ListSubfolders(Text& folder, std::vector<Text>& names) {
+  names.clear();
+  AppendBackslash(folder);
+  EntryList entries;
+  ListFindEntries(folder + u"*", entries);
+  AppendSubfolderNames(entries, names);
 }
 
 void ListFilesByMask(Text& folder, const Text& masks, std::vector<Text>& names) {
   names.clear();
   AppendBackslash(folder);
-  std::vector<Text> items;
-  if (masks.empty()) {
-    items.push_back(u"*");
-  } else {
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t semicolon = masks.find(u';', start);
-      if (semicolon == Text::npos) {
-        items.push_back(masks.substr(start));
-        break;
-      }
-      items.push_back(masks.substr(start, semicolon - start));
-      start = semicolon + 1;
-    }
-  }
-  std::vector<win::WIN32_FIND_DATA> entries;
-  for (const Text& mask : items) {
-    ServiceMessages();
-    // An empty item leaves the bare folder as the pattern, which names no file.
-    if (mask.empty()) continue;
-    entries.clear();
-    ListFindEntries(folder + mask, entries);
-    for (auto& entry : entries) {
-      ServiceMessages();
-      if (IsDotEntry(entry.cFileName)) continue;
-      if (IsDirectoryEntry(entry) == 0) names.push_back(std::move(entry.cFileName));
-    }
-  }
+  AppendFilesByMask(folder, masks, nullptr, names);
 }
 
 void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool topLevel) {
@@ -115,8 +147,12 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
     AppendBackslash(folder);
     std::vector<Text> subfolders;
     std::vector<Text> names;
-    ListSubfolders(folder, subfolders);
-    ListFilesByMask(folder, masks, names);
+    {
+      EntryList listing;
+      ListFindEntries(folder + u"*", listing);
+      AppendSubfolderNames(listing, subfolders);
+      AppendFilesByMask(folder, masks, &listing, names);
+    }
     for (const Text& name : names) {
       ServiceMessages();
       files.push_back(folder + name);

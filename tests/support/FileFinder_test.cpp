@@ -84,6 +84,8 @@ TEST_F(FinderTree, MaskListsThatNameTheSameFiles) {
   for (const Case& c : std::vector<Case>{
            {u"", everything},
            {u"*", everything},
+           {u"*.*", everything},
+           {u"*.txt;*", {At(u"a.txt"), At(u"a.txt"), At(u"b.doc"), At(u"s\\c.TXT"), At(u"s\\c.TXT")}},
            {u"*.txt", texts},
            {u"*.txt;", texts},
            {u";*.txt", texts},
