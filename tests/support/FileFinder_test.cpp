@@ -192,6 +192,11 @@ TEST_F(FinderTree, ListFilesByMaskGivesBareNamesOfFilesOnly) {
   Text folder = At();
   ListFilesByMask(folder, u"*.log;*.txt", names);
   EXPECT_EQ(names, (std::vector<Text>{u"b.log", u"a.txt"}));
+  // "*.*" names every file, also one without a dot, as the walk takes it.
+  File("noext");
+  ListFilesByMask(folder, u"*.*", names);
+  EXPECT_EQ(names, (std::vector<Text>{u"a.txt", u"b.log", u"noext"}));
+  EXPECT_EQ(Find(u"*.*"), (std::vector<Text>{At(u"a.txt"), At(u"b.log"), At(u"noext")}));
 }
 
 // A window whose timer notes how far the walk has got each time it fires.
