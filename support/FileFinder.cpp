@@ -167,7 +167,9 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
   }
   if (topLevel) {
     ClearScanResults();
-    std::vector<Text> paths(files.begin() + 1, files.end());
+    // A handler run during the walk may have emptied the caller's list.
+    std::vector<Text> paths;
+    if (files.size() > 1) paths.assign(files.begin() + 1, files.end());
     std::vector<Text> bareNames;
     bareNames.reserve(paths.size());
     for (const Text& path : paths) bareNames.push_back(FileNameOf(path));
