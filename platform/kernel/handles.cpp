@@ -352,6 +352,10 @@ bool SetEndOfFile(HANDLE file) {
 }
 
 bool CloseHandle(HANDLE handle) {
+  if (handle >= FIRST_SYSTEM_HANDLE && handle <= LAST_SYSTEM_HANDLE) {
+    if (host::CloseSystemHandle(handle)) return true;
+    return kernel::Fail(ERROR_INVALID_HANDLE);
+  }
   int fd = -1;
   {
     std::lock_guard<std::mutex> lock(handleMutex);
