@@ -510,7 +510,21 @@ class Headless : public Backend {
     return t;
   }
 
+  // While a modal form is shown, input reaches only it and the forms opened above it.
+  static bool BlockedByModal(const Form* form) {
+    const auto& loaded = TK().loaded;
+    for (std::size_t i = loaded.size(); i-- > 0;) {
+      if (loaded[i] == form) return false;
+      if (loaded[i]->IsModal()) return true;
+    }
+    return false;
+  }
+
   bool Usable(int number, const std::string& line, const Target& t) {
+    if (BlockedByModal(t.form)) {
+      Ignored(number, line, "a modal window is open");
+      return false;
+    }
     if (!t.form->Enabled() || (t.control && (!t.control->Enabled() || !t.control->Visible()))) {
       Ignored(number, line, "disabled or hidden");
       return false;
@@ -527,6 +541,7 @@ class Headless : public Backend {
     Action(number, verb, spec);
     if (verb == "close") {
       Target t = Resolve(number, line, spec, false);
+      if (BlockedByModal(t.form)) return Ignored(number, line, "a modal window is open");
       t.form->UserClose();
       return;
     }
@@ -562,6 +577,7 @@ class Headless : public Backend {
       auto* m = dynamic_cast<Menu*>(c);
       if (!m) ScriptError(number, line, "not a menu");
       if (!m->Enabled()) return Ignored(number, line, "disabled");
+      if (BlockedByModal(t.form)) return Ignored(number, line, "a modal window is open");
       if (m->OnClick) m->OnClick();
       return;
     }

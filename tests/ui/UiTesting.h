@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,10 +66,9 @@ class frmDialog : public ui::Form {
 class Harness {
  public:
   explicit Harness(std::vector<std::string> lines = {}, std::uint32_t startTicks = 1000) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zemfo-ui-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(dir_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "zemfo-ui-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
+    dir_ = pattern;
     trace_ = (dir_ / "trace.jsonl").string();
     ui::StartOptions options;
     options.backend = "headless";

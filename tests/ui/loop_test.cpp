@@ -224,3 +224,19 @@ TEST(MessageLoop, KeyPreviewLetsTheFormSwallowAKey) {
   EXPECT_EQ(keys.form, (std::vector<int>{65, 27, 13}));
   EXPECT_EQ(keys.control, (std::vector<int>{65, 13})) << "Esc swallowed; a key to the form goes to the focused control";
 }
+
+TEST(MessageLoop, ModalFormBlocksInputToTheWindowsBelowIt) {
+  Harness h({"click frmProbe.btGo", "click frmProbe.btGo", "close frmProbe", "click frmDialog.btClose",
+             "close frmProbe"});
+  frmProbe probe;
+  frmDialog dialog;
+  int clicks = 0;
+  probe.onGo = [&] {
+    if (++clicks == 1) dialog.Show(ui::vbModal);
+  };
+  probe.Show();
+  ui::RunMessageLoop();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "modal"}).size(), 2u);
+  EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u) << "closed by the last line";
+}
