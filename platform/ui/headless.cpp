@@ -525,11 +525,12 @@ class Headless : public Backend {
       Ignored(number, line, "a modal window is open");
       return false;
     }
-    if (!t.form->Enabled() || (t.control && (!t.control->Enabled() || !t.control->Visible()))) {
-      Ignored(number, line, "disabled or hidden");
-      return false;
-    }
-    return true;
+    bool usable = t.form->Enabled() && t.form->Visible();
+    // A control inside a hidden or disabled frame cannot be reached either.
+    for (const Control* c = t.control; c && usable; c = c->Container())
+      usable = c->Enabled() && c->Visible();
+    if (!usable) Ignored(number, line, "disabled or hidden");
+    return usable;
   }
 
   void Execute(int number, const std::string& line) {
@@ -542,6 +543,7 @@ class Headless : public Backend {
     if (verb == "close") {
       Target t = Resolve(number, line, spec, false);
       if (BlockedByModal(t.form)) return Ignored(number, line, "a modal window is open");
+      if (!t.form->Visible()) return Ignored(number, line, "the window is not shown");
       t.form->UserClose();
       return;
     }

@@ -372,3 +372,28 @@ TEST(Dumps, EveryLoadedFormWithItsControlsState) {
         "\"pbMain\":{\"kind\":\"progressbar\""})
     EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
 }
+
+TEST(ScriptOnViews, ControlsInAHiddenFrameOrAHiddenFormTakeNoInput) {
+  class frmFramed : public ui::Form {
+   public:
+    frmFramed() : Form("frmFramed", u"Framed") {
+      btCopy.SetContainer(&frLog);
+      btCopy.OnClick = [this] { ++clicks; };
+    }
+    ui::Frame frLog{*this, "frLog"};
+    ui::CommandButton btCopy{*this, "btCopy"};
+    int clicks = 0;
+  };
+  Harness h({"click frmFramed.btCopy", "click frmProbe.btGo", "close frmProbe"});
+  frmFramed f;
+  frmProbe loadedNotShown;
+  f.frLog.SetVisible(false);
+  int probeClicks = 0;
+  loadedNotShown.onGo = [&] { ++probeClicks; };
+  f.Show();
+  loadedNotShown.Load();
+  ui::RunMessageLoop();
+  EXPECT_EQ(f.clicks, 0);
+  EXPECT_EQ(probeClicks, 0);
+  EXPECT_EQ(h.Find({"\"event\":\"ignored\""}).size(), 3u);
+}
