@@ -209,6 +209,7 @@ ValueRow RowFrom(sqlite3_stmt* st) {
 // enumerating a long key costs one lookup per value.
 struct OrderCache {
   std::string instance;
+  std::uint64_t rollbacks = 0;
   std::int64_t id = 0;
   std::int64_t gen = -1;
   std::vector<std::int64_t> seqs;
@@ -221,7 +222,10 @@ OrderCache& TheOrderCache() {
 // The value at an index; false with ERROR_NO_MORE_ITEMS past the last one.
 bool ValueAt(Connection& c, std::int64_t id, std::int64_t gen, DWORD index, ValueRow& row, DWORD& error) {
   OrderCache& cache = TheOrderCache();
-  bool cached = cache.instance == c.instance && cache.id == id && cache.gen == gen;
+  // A generation seen inside a change that was rolled back may be reached again
+  // by other changes: the positions are taken afresh after any rollback.
+  bool cached = cache.instance == c.instance && cache.rollbacks == regstore::RollbackCount() && cache.id == id &&
+                cache.gen == gen;
   if (!cached && index >= 32) {
     sqlite3_stmt* all = c.Prepare("SELECT seq FROM vals WHERE key = ?1 ORDER BY seq");
     if (!all) {
@@ -237,7 +241,7 @@ bool ValueAt(Connection& c, std::int64_t id, std::int64_t gen, DWORD index, Valu
       error = regstore::ErrorFromSqlite(c, rc);
       return false;
     }
-    cache = {c.instance, id, gen, std::move(seqs)};
+    cache = {c.instance, regstore::RollbackCount(), id, gen, std::move(seqs)};
     cached = true;
   }
   sqlite3_stmt* st;

@@ -30,6 +30,7 @@ struct Group {
   bool refused = false;  // the write lock could not be had: writes fail
   bool write = false;
   bool begun = false;  // the group's transaction was opened
+  long long changesAtBegin = 0;
 };
 Group& TheGroup() {
   static Group g;
@@ -291,6 +292,11 @@ bool ParseRootList(const std::string& text, unsigned& mask) {
   return flush();
 }
 
+std::uint64_t& Rollbacks() {
+  static std::uint64_t n = 0;
+  return n;
+}
+
 std::optional<std::string>& AccessOverride() {
   static std::optional<std::string> o;
   return o;
@@ -323,6 +329,9 @@ sqlite3_stmt* Connection::Prepare(const char* sql) {
 }
 
 bool Connection::Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+std::uint64_t RollbackCount() { return Rollbacks(); }
+void NoteRollback() { ++Rollbacks(); }
 
 void ReportOnce(const std::string& what) {
   std::lock_guard<std::mutex> lock(ReportMutex());
@@ -386,6 +395,7 @@ WriteScope::WriteScope(Connection& conn) : conn_(conn) {
 
 WriteScope::~WriteScope() {
   if (ok_ && !done_) {
+    NoteRollback();
     if (nested_) {
       conn_.Exec("ROLLBACK TO registry_call");
       conn_.Exec("RELEASE registry_call");
@@ -460,11 +470,15 @@ RegistryTransaction::RegistryTransaction(bool write) {
     return;
   }
   g.begun = true;
+  g.changesAtBegin = sqlite3_total_changes64(g.conn->db);
 }
 
 RegistryTransaction::~RegistryTransaction() {
   regstore::Group& g = regstore::TheGroup();
-  if (outermost_ && !done_ && g.conn) g.conn->Exec("ROLLBACK");
+  if (outermost_ && !done_ && g.conn) {
+    g.conn->Exec("ROLLBACK");
+    if (sqlite3_total_changes64(g.conn->db) != g.changesAtBegin) regstore::NoteRollback();
+  }
   if (--g.depth == 0) {
     g.conn.reset();
     g.refused = false;
@@ -478,9 +492,13 @@ bool RegistryTransaction::Commit() {
   regstore::Group& g = regstore::TheGroup();
   if (!g.conn) return !g.write;
   // Rolled back by SQLite after a failure: nothing of the group stands.
-  if (sqlite3_get_autocommit(g.conn->db)) return !g.write;
+  if (sqlite3_get_autocommit(g.conn->db)) {
+    regstore::NoteRollback();
+    return !g.write;
+  }
   if (g.conn->Exec("COMMIT")) return true;
   g.conn->Exec("ROLLBACK");
+  regstore::NoteRollback();
   return false;
 }
 

@@ -76,4 +76,9 @@ win::DWORD ErrorFromSqlite(Connection& conn, int rc);
 // Says once per process what is wrong with the registry.
 void ReportOnce(const std::string& what);
 
+// Counts this process's rolled-back changes: what was read inside one (a key's
+// generation among them) may never have existed, so caches must not outlive it.
+std::uint64_t RollbackCount();
+void NoteRollback();
+
 }  // namespace regstore

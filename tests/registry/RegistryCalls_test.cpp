@@ -315,4 +315,23 @@ TEST_F(RegistryCalls, ManyValuesEnumerateInOrderToTheLast) {
   RegCloseKey(key);
 }
 
+TEST_F(RegistryCalls, AGroupRolledBackLeavesNoTraceInLaterEnumerations) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Undone");
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(Set(key, cp::Ascii("v" + std::to_string(i)), "x"), 0);
+  {
+    host::RegistryTransaction group(true);
+    ASSERT_EQ(RegDeleteValueA(key, u"v10"), 0);
+    char16_t name[32];
+    DWORD size = 32;
+    ASSERT_EQ(RegEnumValueA(key, 35, name, &size, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Text(name, size), u"v36");
+  }  // not committed: v10 stays
+  ASSERT_EQ(Set(key, u"new", "x"), 0);
+  std::vector<Text> expected;
+  for (int i = 0; i < 40; ++i) expected.push_back(cp::Ascii("v" + std::to_string(i)));
+  expected.push_back(u"new");
+  EXPECT_EQ(Names(key), expected);
+  RegCloseKey(key);
+}
+
 }  // namespace
