@@ -1,5 +1,6 @@
 // The runtime's number forms: Str with its leading blank, the zero-digit formats,
 // Val (the number at the start of a text) and rounding a half to the even neighbour.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +68,34 @@ double RadixNumber(TextView text, std::size_t pos, unsigned radix) {
   return any ? static_cast<double>(value) : 0.0;
 }
 
+// The decimal exponent just above the first significant digit of a collected
+// number: 3 for "-123.4", -2 for "0.001", 1 - 999 for "1e-999".
+long long LeadingExponent(const std::string& number) {
+  constexpr long long kCap = 1000000000;  // far beyond any double, far below overflow
+  std::size_t e = number.find('e');
+  long long exponent = 0;
+  if (e != std::string::npos) {
+    std::size_t pos = e + 1;
+    bool minus = pos < number.size() && number[pos] == '-';
+    if (pos < number.size() && (number[pos] == '-' || number[pos] == '+')) ++pos;
+    for (; pos < number.size(); ++pos)
+      if (exponent < kCap) exponent = exponent * 10 + (number[pos] - '0');
+    if (minus) exponent = -exponent;
+  }
+  long long wholeDigits = 0, firstSignificant = -1, digits = 0;
+  bool afterPoint = false;
+  for (std::size_t pos = 0; pos < number.size() && pos != e; ++pos) {
+    char c = number[pos];
+    if (c == '.') afterPoint = true;
+    if (c < '0' || c > '9') continue;
+    if (c != '0' && firstSignificant < 0) firstSignificant = digits;
+    ++digits;
+    if (!afterPoint && wholeDigits < kCap) ++wholeDigits;
+  }
+  if (firstSignificant < 0) return -kCap;  // all zeros
+  return wholeDigits - std::min(firstSignificant, kCap) + exponent;
+}
+
 }  // namespace
 
 double Val(TextView text) {
@@ -112,9 +141,10 @@ double Val(TextView text) {
   auto result = std::from_chars(first, number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large for a double: the largest magnitude of the right sign; too small: 0.
+    // Which of the two it is follows from the place of the first significant digit,
+    // not from the sign of the exponent (".000...1" and "999...9e-1" both exist).
     bool negative = number[0] == '-';
-    bool tiny = number.find("e-") != std::string::npos;
-    if (tiny) return 0.0;
+    if (LeadingExponent(number) <= 0) return 0.0;
     return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
   }
   return value;

@@ -77,6 +77,13 @@ TEST(ValOfText, AnOverlongNumberStaysFinite) {
   EXPECT_EQ(vb::Val(u"-1e999"), -std::numeric_limits<double>::max());
   EXPECT_EQ(vb::Val(u"1e-999"), 0.0);
   EXPECT_EQ(vb::Val(Text(400, u'9')), std::numeric_limits<double>::max());
+  // Too small or too large by the place of the first digit, whatever the exponent.
+  EXPECT_EQ(vb::Val(u"." + Text(400, u'0') + u"1"), 0.0);
+  EXPECT_EQ(vb::Val(u"-0." + Text(330, u'0') + u"5 кб"), 0.0);
+  EXPECT_EQ(vb::Val(Text(400, u'9') + u"e-1"), std::numeric_limits<double>::max());
+  EXPECT_EQ(vb::Val(u"-" + Text(320, u'1') + u"E-5"), -std::numeric_limits<double>::max());
+  EXPECT_EQ(vb::Val(u"0.0001e99999999999999999999"), std::numeric_limits<double>::max());
+  EXPECT_EQ(vb::Val(u"1000e-99999999999999999999"), 0.0);
 }
 
 TEST(RoundingHalfToEven, GoesToTheEvenNeighbourOnAHalf) {
