@@ -677,8 +677,10 @@ class ListView : public Control {
   bool CanTakeFocus() const override { return true; }
   std::function<void(ListItem& item)> OnItemClick;
   std::function<void(ColumnHeader& column)> OnColumnClick;
-  // The user clicks a row: it becomes the selected item (the only one), then OnItemClick.
-  void UserItemClick(ListItem& item);
+  // The user clicks a row: it becomes the selected item (the only one; with
+  // multi-select, Ctrl adds or removes it and Shift takes the run from the
+  // selected item), then OnItemClick.
+  void UserItemClick(ListItem& item, int shift = 0);
   void WriteState(StateWriter& out) const override;
 
  private:

@@ -616,8 +616,11 @@ class Headless : public Backend {
       cx->SetFocus();
       cx->SetValue(v == "1" ? vbChecked : vbUnchecked);
     } else if (verb == "tick") {
-      std::string item = Word(rest);
-      std::string v = Trim(rest);
+      // The item (a node key may hold blanks), then the tick.
+      std::string all = Trim(rest);
+      std::size_t cut = all.rfind(' ');
+      std::string item = cut == std::string::npos ? all : Trim(all.substr(0, cut));
+      std::string v = cut == std::string::npos ? std::string() : all.substr(cut + 1);
       if (v != "0" && v != "1") ScriptError(number, line, "tick needs 0 or 1");
       if (auto* lb = dynamic_cast<ListBox*>(c)) {
         long long i = 0;
@@ -633,16 +636,37 @@ class Headless : public Backend {
       }
     } else if (verb == "select") {
       std::string item = Trim(rest);
+      // Trailing shift or ctrl words hold keys down while the item is clicked.
+      int shift = 0;
+      if (dynamic_cast<ListBox*>(c) || dynamic_cast<ListView*>(c)) {
+        for (;;) {
+          std::size_t cut = item.rfind(' ');
+          if (cut == std::string::npos) break;
+          std::string last = item.substr(cut + 1);
+          if (last == "ctrl") shift |= vbCtrlMask;
+          else if (last == "shift") shift |= vbShiftMask;
+          else break;
+          item = Trim(item.substr(0, cut));
+        }
+      }
       if (auto* lb = dynamic_cast<ListBox*>(c)) {
         long long i = 0;
         if (!ParseInt(item, i) || i < 0 || i >= lb->ListCount()) ScriptError(number, line, "no such item");
         lb->SetFocus();
+        int index = static_cast<int>(i);
+        bool multi = lb->MultiSelect() != vbMultiSelectNone;
         if (lb->Style() != vbListBoxCheckbox) {
-          for (int k = 0; k < lb->ListCount(); ++k)
-            if (k != i && lb->Selected(k)) lb->SetSelected(k, false);
-          lb->SetSelected(static_cast<int>(i), true);
+          if (multi && (shift & vbCtrlMask)) {
+            lb->SetSelected(index, !lb->Selected(index));
+          } else {
+            int from = multi && (shift & vbShiftMask) && lb->ListIndex() >= 0 ? lb->ListIndex() : index;
+            int a = std::min(from, index), b = std::max(from, index);
+            for (int k = 0; k < lb->ListCount(); ++k)
+              if ((k < a || k > b) && lb->Selected(k)) lb->SetSelected(k, false);
+            for (int k = a; k <= b; ++k) lb->SetSelected(k, true);
+          }
         }
-        lb->SetListIndex(static_cast<int>(i));
+        lb->SetListIndex(index);
       } else if (auto* cb = dynamic_cast<ComboBox*>(c)) {
         long long i = 0;
         if (!ParseInt(item, i) || i < 0 || i >= cb->ListCount()) ScriptError(number, line, "no such item");
@@ -652,7 +676,7 @@ class Headless : public Backend {
         long long i = 0;
         ListItem* row = ParseInt(item, i) ? lv->ListItems().Item(static_cast<int>(i)) : lv->ListItems().Item(cp::FromUtf8(item));
         if (!row) ScriptError(number, line, "no such row");
-        lv->UserItemClick(*row);
+        lv->UserItemClick(*row, shift);
       } else if (auto* tv = dynamic_cast<TreeView*>(c)) {
         Node* n = FindNode(*tv, item);
         if (!n) ScriptError(number, line, "no such node");

@@ -144,11 +144,20 @@ void ListView::SetSelectedItem(ListItem* item) {
   item->SetSelected(true);
 }
 
-void ListView::UserItemClick(ListItem& item) {
+void ListView::UserItemClick(ListItem& item, int shift) {
   SetFocus();
-  for (const auto& row : items_.items_) row->selected_ = false;
-  selectedItem_ = nullptr;
-  item.SetSelected(true);
+  if (multiSelect_ && (shift & vbCtrlMask)) {
+    item.selected_ = !item.selected_;
+    selectedItem_ = &item;
+  } else if (multiSelect_ && (shift & vbShiftMask) && selectedItem_) {
+    int a = std::min(selectedItem_->index_, item.index_), b = std::max(selectedItem_->index_, item.index_);
+    for (const auto& row : items_.items_) row->selected_ = row->index_ >= a && row->index_ <= b;
+    selectedItem_ = &item;
+  } else {
+    for (const auto& row : items_.items_) row->selected_ = false;
+    selectedItem_ = nullptr;
+    item.SetSelected(true);
+  }
   Changed();
   if (OnItemClick) OnItemClick(item);
 }

@@ -397,3 +397,29 @@ TEST(ScriptOnViews, ControlsInAHiddenFrameOrAHiddenFormTakeNoInput) {
   EXPECT_EQ(probeClicks, 0);
   EXPECT_EQ(h.Find({"\"event\":\"ignored\""}).size(), 3u);
 }
+
+TEST(ScriptOnViews, CtrlAndShiftExtendTheSelectionOfMultiSelectLists) {
+  Harness h({"select frmProbe.lbItems 1", "select frmProbe.lbItems 3 shift", "select frmProbe.lbItems 2 ctrl",
+             "select frmViews.lvMain 1", "select frmViews.lvMain kC ctrl", "select frmViews.tvMain k1 2",
+             "tick frmViews.tvMain k1 2 1", "close frmProbe", "close frmViews"});
+  frmProbe p;
+  p.lbItems.SetMultiSelect(ui::vbMultiSelectExtended);
+  for (auto t : {u"a", u"b", u"c", u"d", u"e"}) p.lbItems.AddItem(t);
+  frmViews f;
+  f.lvMain.SetMultiSelect(true);
+  for (auto k : {u"kA", u"kB", u"kC"}) f.lvMain.ListItems().Add(0, k, k);
+  f.tvMain.Nodes().Add(u"k1", u"group");
+  f.tvMain.Nodes().Add(u"k1", ui::tvwChild, u"k1 2", u"copy");
+  p.Show();
+  f.Show();
+  ui::RunMessageLoop();
+  std::vector<bool> sel;
+  for (int i = 0; i < 5; ++i) sel.push_back(p.lbItems.Selected(i));
+  EXPECT_EQ(sel, (std::vector<bool>{false, true, false, true, false}));
+  EXPECT_EQ(p.lbItems.ListIndex(), 2);
+  EXPECT_TRUE(f.lvMain.ListItems().Item(1)->Selected());
+  EXPECT_FALSE(f.lvMain.ListItems().Item(2)->Selected());
+  EXPECT_TRUE(f.lvMain.ListItems().Item(3)->Selected());
+  EXPECT_EQ(f.tvMain.SelectedItem(), f.tvMain.Nodes().Item(u"k1 2")) << "a node key may hold a blank";
+  EXPECT_EQ(f.nodeChecks, (std::vector<Text>{u"k1 2"}));
+}
