@@ -1,13 +1,12 @@
 // Path and text helpers and the environment record.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "support/PathText.h"
+#include "tests/testing/TempPrefix.h"
 
 namespace {
 
@@ -155,13 +154,7 @@ TEST(EnvironmentInfo, SkipsEntriesThatDoNotSplitInTwoAndLooksAtOnlyTheFirstHundr
 
 // Over the block of a throw-away machine: the record holds what the block holds.
 TEST(EnvironmentInfo, ReadsTheProcessEnvironmentBlock) {
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / ("zemfo-env-" + std::to_string(std::random_device()()))).string();
-  ASSERT_TRUE(fs::create_directory(pattern));
-  host::StartOptions options;
-  options.prefix = pattern + "/prefix";
-  options.currentDir = pattern;
-  ASSERT_TRUE(host::StartPlatform(options));
+  testing_support::TempPrefix machine;
 
   EnvironmentInfo info = GetEnvironmentInfo();
   EXPECT_EQ(info.WinDir, win::GetEnvironmentVariableA(u"windir").value_or(Text()));
@@ -170,9 +163,8 @@ TEST(EnvironmentInfo, ReadsTheProcessEnvironmentBlock) {
   EXPECT_FALSE(info.WinDir.empty());
   EXPECT_NE(info.WinDir.back(), u'\\');
   EXPECT_EQ(info.UserName, win::GetEnvironmentVariableA(u"USERNAME").value_or(Text()));
-
-  std::error_code ignored;
-  fs::remove_all(pattern, ignored);
+  // The block keeps its names in alphabetical order: SystemDrive comes after HOMEDRIVE.
+  EXPECT_EQ(info.SystemDrive, win::GetEnvironmentVariableA(u"SystemDrive").value_or(Text()));
 }
 
 }  // namespace
