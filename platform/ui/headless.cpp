@@ -1,5 +1,16 @@
 // The headless backend: runs without a display, driven by a script of user actions
 // and queued dialog answers, observed through a trace of JSON lines.
+//
+// Beyond the fixed actions, the script also takes: "#" comment lines; an up-down's
+// arrow as "click FORM.UPDOWN up|down"; trailing "ctrl" or "shift" words after the
+// item of "select" on a multi-select list box or list view; "key" and "mouse" on
+// the form itself (FORM without a control); "answer msgbox abort|retry|ignore".
+// Items of list and combo boxes count from 0, rows and nodes from 1 (or are named
+// by key). Input a user could not give (a disabled or hidden control, a window
+// below a modal one) is traced as "ignored"; a line that cannot be carried out,
+// or an answer that does not fit the dialog that opens, ends the run with code 2.
+// The trace adds "load", "hide", "action", "ignored", "popup" and "drag" records;
+// the dump written when input runs out (or at the process end) has "last":true.
 #include <algorithm>
 #include <cstdio>
 #include <deque>

@@ -204,6 +204,7 @@ bool Start(const StartOptions& options) {
   if (resolved.traceFile.empty())
     if (const char* env = std::getenv("ZEMFO_UI_TRACE")) resolved.traceFile = env;
   bool ok = true;
+  // The qt backend, once built, is chosen here when asked for or a display is there.
   t.backend = MakeHeadlessBackend(resolved, ok);
   if (!hookInstalled) {
     hookInstalled = true;
