@@ -51,6 +51,19 @@ TEST(WinToDos, TableMatchesTheStandardLettersAndSigns) {
   EXPECT_EQ(WinToDosTable[0x86], 0xC5);
 }
 
+// The batch-file table and the system's own conversion come from one page pair:
+// a wrong byte in either shows here.
+TEST(WinToDos, TableAgreesWithTheSystemConversionOnEveryByte) {
+  InitWinDosTables();
+  std::string all;
+  for (unsigned b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string oem;
+  ASSERT_TRUE(win::CharToOemA(all, oem));
+  ASSERT_EQ(oem.size(), 256u);
+  for (unsigned b = 0; b < 256; ++b)
+    EXPECT_EQ(WinToDosTable[b], static_cast<unsigned char>(oem[b])) << std::hex << b;
+}
+
 TEST(WinToDos, TheTableIsFilledOncePerRun) {
   InitWinDosTables();
   ASSERT_TRUE(WinDosTablesReady);
