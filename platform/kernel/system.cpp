@@ -9,14 +9,15 @@
 
 namespace {
 
-// platform.conf "[system] family = 9x" selects the Windows 98 family.
+// platform.conf "[system] family = 9x" selects the Windows 98 family. Exactly the
+// values the machine's environment block takes for 9x, so that the version and
+// the OS variable never tell two families apart.
 bool ConfiguredAs9x() {
   auto family = host::ConfigValue("system", "family");
   if (!family) return false;
   std::string value;
-  for (char ch : *family)
-    if (ch != ' ' && ch != '\t') value.push_back(static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
-  return value == "9x" || value == "95" || value == "98" || value == "me";
+  for (char ch : *family) value.push_back(static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
+  return value == "9x";
 }
 
 // Figures of /proc/meminfo in bytes.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/kernel.h"
 #include "tests/kernel/drives_prefix.h"
 
@@ -109,13 +111,22 @@ TEST(DriveFamily, NtUnlessTheConfigurationSays9x) {
       {"[system]\nfamily = nt\n", win::VER_PLATFORM_WIN32_NT},
       {"[system]\nfamily = 9x\n", win::VER_PLATFORM_WIN32_WINDOWS},
       {"[system]\nfamily = 9X\n", win::VER_PLATFORM_WIN32_WINDOWS},
+      // Only "9x" names the other family, as the environment block reads it too.
+      {"[system]\nfamily = 98\n", win::VER_PLATFORM_WIN32_NT},
+      {"[system]\nfamily = me\n", win::VER_PLATFORM_WIN32_NT},
   };
+  const bool hostSetsOs = std::getenv("OS") != nullptr;
   for (const auto& c : cases) {
     DrivesPrefix machine(c.conf);
     ASSERT_TRUE(machine.Started());
     win::OSVERSIONINFO info;
     ASSERT_TRUE(win::GetVersionExA(info));
     EXPECT_EQ(info.dwPlatformId, c.platform) << c.conf;
+    // The version and the OS variable of the same machine name the same family.
+    if (!hostSetsOs) {
+      EXPECT_EQ(win::GetEnvironmentVariableA(u"OS") == Text(u"Windows_NT"), c.platform == win::VER_PLATFORM_WIN32_NT)
+          << c.conf;
+    }
   }
 }
 
