@@ -182,6 +182,17 @@ TEST_F(RegList, AnUnnamedValueIsNoEntryAndTheNextSaveDeletesIt) {
   EXPECT_EQ(StoredValues(RecentPathKey), (std::vector<Stored>{{u"x", u"x"}}));
 }
 
+TEST_F(RegList, ASaveClearsABlankNamedValueLeftFirstByAnotherProgram) {
+  // Left in place, such a value would end every later load before the new entries.
+  SetRegValue(HKLM, RecentPathKey, u"  ", u"", 0);
+  SetRegValue(HKLM, RecentPathKey, u"old", u"old", 0);
+  SaveCollectionToRegistry(HKLM, RecentPathKey, Plain({u"new"}), Plain({u"new"}));
+  EXPECT_EQ(StoredValues(RecentPathKey), (std::vector<Stored>{{u"new", u"new"}}));
+  Collection values, names;
+  LoadCollectionFromRegistry(HKLM, RecentPathKey, values, names);
+  EXPECT_EQ(values.Items(), (std::vector<Text>{u"new"}));
+}
+
 TEST_F(RegList, AMissingListLoadsEmptyWithoutCreatingItsKey) {
   Collection values = Plain({u"stale"}), names;
   LoadCollectionFromRegistry(HKLM, RecentPathKey, values, names);
