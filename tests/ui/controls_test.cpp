@@ -423,3 +423,42 @@ TEST(ScriptOnViews, CtrlAndShiftExtendTheSelectionOfMultiSelectLists) {
   EXPECT_EQ(f.tvMain.SelectedItem(), f.tvMain.Nodes().Item(u"k1 2")) << "a node key may hold a blank";
   EXPECT_EQ(f.nodeChecks, (std::vector<Text>{u"k1 2"}));
 }
+
+TEST(Menus, ContextMenuPopsUpAndItsItemsAreClickedByIndex) {
+  class frmMenu : public ui::Form {
+   public:
+    frmMenu() : Form("frmMenu", u"Menu") {
+      mnMain.SetVisible(false);
+      mnSelByMask[0].SetCaption(u"Выделить содержащие ...");
+      mnSelByMask[1].SetCaption(u"Снять выделение у содержащих ...");
+      mnUnselect.SetCaption(u"Снять выделение");
+      mnUnselect.SetEnabled(false);
+      for (int i : mnSelByMask.Indexes()) {
+        mnMain.AddItem(mnSelByMask[i]);
+        mnSelByMask[i].OnClick = [this, i] { chosen.push_back(i); };
+      }
+      mnMain.AddItem(mnUnselect);
+      mnUnselect.OnClick = [this] { chosen.push_back(99); };
+      tvMain.OnMouseUp = [this](int button, int shift, float, float) {
+        if (button == ui::vbRightButton && shift == 0) PopupMenu(mnMain);
+      };
+    }
+    ui::TreeView tvMain{*this, "tvMain"};
+    ui::Menu mnMain{*this, "mnMain"};
+    ui::ControlArray<ui::Menu> mnSelByMask{*this, "mnSelByMask", {0, 1}};
+    ui::Menu mnUnselect{*this, "mnUnselect"};
+    std::vector<int> chosen;
+  };
+  Harness h({"mouse frmMenu.tvMain up 2 shift", "mouse frmMenu.tvMain up right", "menu frmMenu.mnSelByMask(1)",
+             "menu frmMenu.mnUnselect", "close frmMenu"});
+  frmMenu f;
+  f.Show();
+  ui::RunMessageLoop();
+  EXPECT_EQ(f.chosen, (std::vector<int>{1}));
+  auto popups = h.Find({"\"event\":\"popup\""});
+  ASSERT_EQ(popups.size(), 1u) << "only the right button without Shift pops it up";
+  EXPECT_NE(popups[0].find("\"items\":[\"Выделить содержащие ...\",\"Снять выделение у содержащих ...\",\"Снять выделение\"]"),
+            std::string::npos)
+      << popups[0];
+  EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "\"line\":4"}).size(), 1u);
+}
