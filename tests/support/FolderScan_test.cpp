@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/kernel.h"
+#include "support/DiskSpace.h"
 #include "support/FolderScan.h"
 #include "tests/kernel/drives_prefix.h"
 
@@ -168,6 +169,37 @@ TEST_F(FolderScanTest, EmptyFoldersCountWhatTheScanLeavesOut) {
   const Text root = Z("t");
   EXPECT_TRUE(FindEmptyFolders(root, 99).empty());
   EXPECT_EQ(FindEmptyFolders(root, 100), (Texts{Below(root, u"a"), Below(root, u"b"), Below(root, u"c")}));
+}
+
+// The search measures in one pass; its answer must stay that of measuring every
+// scanned folder with a walk of its own, also over links and left-out folders.
+TEST_F(FolderScanTest, EmptyFoldersAgreeWithAWalkPerFolder) {
+  machine.MakeFile("t/full/f", 5);
+  machine.MakeFile("t/pagefile.sys/x", 4);
+  machine.MakeDirs("t/e/e2");
+  machine.MakeFile("outside/full/g", 3);
+  machine.MakeDirs("outside/empty");
+  machine.MakeLink("t/linkfull", machine.Host("outside/full"));
+  machine.MakeLink("t/linkempty", machine.Host("outside/empty"));
+  const Text root = Z("t");
+  const Text start = root + u"\\";
+  const struct {
+    std::int32_t limit;
+    Texts folders;
+  } cases[] = {
+      {0, {Below(root, u"e"), Below(root, u"linkempty"), Below(root, u"e\\e2")}},
+      {3, {Below(root, u"e"), Below(root, u"linkempty"), Below(root, u"linkfull"), Below(root, u"e\\e2")}},
+      {9, {start, Below(root, u"e"), Below(root, u"full"), Below(root, u"linkempty"), Below(root, u"linkfull"),
+           Below(root, u"e\\e2")}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindEmptyFolders(start, c.limit), c.folders) << "limit " << c.limit;
+    ASSERT_TRUE(ScanFolders);
+    Texts walked;
+    for (const Text& folder : *ScanFolders)
+      if (GetFolderSize(folder) <= c.limit) walked.push_back(folder);
+    EXPECT_EQ(walked, c.folders) << "limit " << c.limit;
+  }
 }
 
 TEST_F(FolderScanTest, EmptyFoldersOfAStartFolderThatCannotBeListed) {
