@@ -20,7 +20,7 @@ Text Str(double number) {
   if (std::isnan(number)) return cp::Ascii(" NaN");
   if (std::isinf(number)) return cp::Ascii(number > 0 ? " Inf" : "-Inf");
   if (number == 0) return cp::Ascii(" 0");  // also for a negative zero
-  // Fifteen significant digits; fixed form unless the exponent is below -5 or 15
+  // Fifteen significant digits; fixed form unless the exponent is -5 or below, or 15
   // and above, trailing zeros dropped, and no zero before the decimal point.
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
