@@ -1,5 +1,6 @@
 // The kernel's per-entry calls: a find over one folder of 20,000 files, the
-// attributes of each entry, and path resolution with and without a case match.
+// attributes of each entry, path resolution with and without a case match, and
+// the open, read and close of one small file as a checksum of a walk does it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -60,6 +61,28 @@ void BM_ResolveOtherCase(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(host::ToHostPath(path));
 }
 BENCHMARK(BM_ResolveOtherCase);
+
+void BM_OpenReadClose(benchmark::State& state) {
+  Text path = Machine().Path("deep/a/b/c/d/e/Leaf.txt");
+  for (auto _ : state) {
+    win::HANDLE h =
+        win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING);
+    char buf[512];
+    win::DWORD n = 0;
+    std::int64_t size = 0;
+    win::GetFileSizeEx(h, &size);
+    win::ReadFileAt(h, 0, buf, sizeof buf, &n);
+    win::CloseHandle(h);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_OpenReadClose);
+
+void BM_PathExists(benchmark::State& state) {
+  Text path = Machine().Path("deep/a/b/c/d/e/Leaf.txt");
+  for (auto _ : state) benchmark::DoNotOptimize(win::PathFileExistsA(path));
+}
+BENCHMARK(BM_PathExists);
 
 }  // namespace
 

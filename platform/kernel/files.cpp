@@ -69,8 +69,9 @@ std::string DirName(const std::string& path) {
 
 bool LstatPath(const Text& path, kernel::HostPath& hp, struct stat& st, win::DWORD& error) {
   if (!kernel::Resolve(path, hp, error)) return false;
-  if (::lstat(hp.host.c_str(), &st) != 0) {
-    error = kernel::MissingError(hp, errno);
+  int err = 0;
+  if (!kernel::LstatOf(hp, st, err)) {
+    error = kernel::MissingError(hp, err);
     return false;
   }
   return true;
@@ -336,8 +337,9 @@ bool PathFileExistsA(const Text& path) {
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) return false;
   struct stat st;
+  int err = 0;
   // A dangling link still exists as an entry.
-  return ::lstat(hp.host.c_str(), &st) == 0;
+  return kernel::LstatOf(hp, st, err);
 }
 
 std::optional<std::int64_t> GetFileLength(const Text& path) {
@@ -348,8 +350,9 @@ std::optional<std::int64_t> GetFileLength(const Text& path) {
     return std::nullopt;
   }
   struct stat st;
-  if (::stat(hp.host.c_str(), &st) != 0) {
-    SetLastError(kernel::MissingError(hp, errno));
+  int err = 0;
+  if (!kernel::StatOf(hp, st, err)) {
+    SetLastError(kernel::MissingError(hp, err));
     return std::nullopt;
   }
   if (!S_ISREG(st.st_mode)) return 0;
@@ -408,12 +411,13 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   kernel::HostPath src, dst;
   struct stat sst, dstSt;
   DWORD error = 0;
+  int err = 0;
   if (!kernel::Resolve(source, src, error)) return kernel::Fail(error);
-  if (::stat(src.host.c_str(), &sst) != 0) return kernel::Fail(kernel::MissingError(src, errno));
+  if (!kernel::StatOf(src, sst, err)) return kernel::Fail(kernel::MissingError(src, err));
   if (!S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);  // folders, pipes, devices
   if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
   if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
-  bool exists = ::stat(dst.host.c_str(), &dstSt) == 0;
+  bool exists = kernel::StatOf(dst, dstSt, err);
   if (exists) {
     if (failIfExists) return kernel::Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(dstSt.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
@@ -437,7 +441,8 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
   if (dst.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
   std::string targetHost = dst.host;
-  bool exists = ::lstat(targetHost.c_str(), &dstSt) == 0;
+  int err = 0;
+  bool exists = kernel::LstatOf(dst, dstSt, err);
   if (exists && SameFile(sst, dstSt)) {
     // One file under two spellings: a change of case, or nothing to do.
     if (src.host == dst.host) {

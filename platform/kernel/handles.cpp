@@ -20,7 +20,11 @@
 namespace {
 
 constexpr off_t kLockBase = off_t(1) << 62;
-enum : int { kHasRead = 0, kHasWrite = 1, kHasDelete = 2, kDenyRead = 3, kDenyWrite = 4, kDenyDelete = 5 };
+// The order puts what the usual opens mark side by side (a reader sharing
+// reading and writing: has READ, denies DELETE), so one lock call covers them.
+enum : int { kDenyRead = 0, kHasWrite = 1, kHasRead = 2, kDenyDelete = 3, kDenyWrite = 4, kHasDelete = 5, kBytes = 6 };
+constexpr int kHas[3] = {kHasRead, kHasWrite, kHasDelete};
+constexpr int kDeny[3] = {kDenyRead, kDenyWrite, kDenyDelete};
 
 struct FileHandle {
   int fd = -1;
@@ -37,23 +41,23 @@ std::map<win::HANDLE, FileHandle>& Handles() {
 
 std::atomic<win::HANDLE> nextHandle{0x100};
 
-// Whether some other open file description holds a lock on the byte.
-bool Taken(int fd, int byte) {
+// Whether some other open file description holds a lock on a byte of [first, first + count).
+bool Taken(int fd, int first, int count = 1) {
   struct flock fl = {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + byte;
-  fl.l_len = 1;
+  fl.l_start = kLockBase + first;
+  fl.l_len = count;
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
 
-bool Mark(int fd, int byte) {
+bool Mark(int fd, int first, int count) {
   struct flock fl = {};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + byte;
-  fl.l_len = 1;
+  fl.l_start = kLockBase + first;
+  fl.l_len = count;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -74,17 +78,31 @@ Wants WantsOf(win::DWORD access, win::DWORD share) {
 }
 
 bool Conflicts(int fd, const Wants& w) {
+  // Most files are open nowhere else: one look at all the bytes settles it.
+  if (!Taken(fd, 0, kBytes)) return false;
   for (int k = 0; k < 3; ++k) {
-    if (w.access[k] && Taken(fd, kDenyRead + k)) return true;
-    if (w.denies[k] && Taken(fd, kHasRead + k)) return true;
+    if (w.access[k] && Taken(fd, kDeny[k])) return true;
+    if (w.denies[k] && Taken(fd, kHas[k])) return true;
   }
   return false;
 }
 
+// Marks what the open holds and denies, one lock call per run of adjacent bytes.
 void MarkAll(int fd, const Wants& w) {
+  bool marked[kBytes] = {};
   for (int k = 0; k < 3; ++k) {
-    if (w.access[k]) Mark(fd, kHasRead + k);
-    if (w.denies[k]) Mark(fd, kDenyRead + k);
+    if (w.access[k]) marked[kHas[k]] = true;
+    if (w.denies[k]) marked[kDeny[k]] = true;
+  }
+  for (int b = 0; b < kBytes;) {
+    if (!marked[b]) {
+      ++b;
+      continue;
+    }
+    int end = b;
+    while (end < kBytes && marked[end]) ++end;
+    Mark(fd, b, end - b);
+    b = end;
   }
 }
 
@@ -95,11 +113,10 @@ int ProbeOpen(const std::string& hostPath) {
   return fd;
 }
 
-bool AnyTaken(const std::string& hostPath, std::initializer_list<int> bytes) {
+bool AnyTaken(const std::string& hostPath, int first, int count) {
   int fd = ProbeOpen(hostPath);
   if (fd < 0) return false;
-  bool taken = false;
-  for (int b : bytes) taken = taken || Taken(fd, b);
+  bool taken = Taken(fd, first, count);
   ::close(fd);
   return taken;
 }
@@ -118,13 +135,11 @@ namespace kernel {
 
 win::HANDLE NewHandleValue() { return nextHandle.fetch_add(4); }
 
-bool DeleteDenied(const std::string& hostPath) { return AnyTaken(hostPath, {kDenyDelete}); }
+bool DeleteDenied(const std::string& hostPath) { return AnyTaken(hostPath, kDenyDelete, 1); }
 
-bool DeniesRead(const std::string& hostPath) { return AnyTaken(hostPath, {kDenyRead}); }
+bool DeniesRead(const std::string& hostPath) { return AnyTaken(hostPath, kDenyRead, 1); }
 
-bool HeldByAnyone(const std::string& hostPath) {
-  return AnyTaken(hostPath, {kHasRead, kHasWrite, kHasDelete, kDenyRead, kDenyWrite, kDenyDelete});
-}
+bool HeldByAnyone(const std::string& hostPath) { return AnyTaken(hostPath, 0, kBytes); }
 
 }  // namespace kernel
 
@@ -151,11 +166,12 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  bool exists = ::stat(hp.host.c_str(), &st) == 0;
+  int e = 0;
+  bool exists = kernel::StatOf(hp, st, e);
   if (!exists) {
-    int e = errno;
     struct stat link;
-    if (e == ENOENT && ::lstat(hp.host.c_str(), &link) == 0) {
+    int linkError = 0;
+    if (e == ENOENT && kernel::LstatOf(hp, link, linkError)) {
       SetLastError(ERROR_FILE_NOT_FOUND);  // a link to nothing
       return INVALID_HANDLE_VALUE;
     }
@@ -183,17 +199,19 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     }
   }
   bool needsWrite = wantsWrite || creation == CREATE_ALWAYS;
+  // O_NONBLOCK stays on: it keeps a pipe put in the file's place from blocking the
+  // open, makes a file under another program's lease fail at once instead of
+  // waiting for the lease to break, and changes nothing for a plain file's I/O.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
   int fd = ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
   if (fd < 0 && needsWrite && errno == EACCES) fd = ::open(hp.host.c_str(), flags | O_WRONLY, 0666);
   if (fd < 0) {
-    int e = errno;
+    e = errno;
     SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? kernel::MissingError(hp, e) : kernel::ErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   Wants w = WantsOf(access, share);
   bool sharingApplies = w.access[0] || w.access[1] || w.access[2];
   if (sharingApplies) {
@@ -211,7 +229,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     }
   }
   if (exists && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
-    int e = errno;
+    e = errno;
     ::close(fd);
     SetLastError(kernel::ErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;

@@ -17,7 +17,18 @@ struct HostPath {
   bool isRoot = false;       // the root folder of a drive
   bool parentExists = true;  // every folder above the last component exists
   Text lastName;             // the last component as the program gave it
+  // Resolve's own lstat of host, when it took one: callers use it instead of
+  // asking the host again within the same call.
+  bool statKnown = false;
+  int statError = 0;  // errno of that lstat, 0 when it found the entry
+  struct stat st = {};
 };
+
+// The lstat record of a resolved path: Resolve's when it has one, else the host's.
+// False with err set when the entry cannot be looked at.
+bool LstatOf(const HostPath& path, struct stat& st, int& err);
+// The same following a link: stat of the path.
+bool StatOf(const HostPath& path, struct stat& st, int& err);
 
 // Resolves a program path: relative forms against the current folder, "/" as a
 // separator, "." and ".." folded, trailing dots and blanks of components dropped,

@@ -204,8 +204,14 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
   std::string exact = drive->hostRoot;
   for (const Text& p : parts) exact = JoinHost(exact, cp::ToUtf8(p));
   struct stat st;
-  if (parts.empty() || ::lstat(exact.c_str(), &st) == 0) {
+  if (parts.empty()) {
     out.host = exact;
+    return true;
+  }
+  if (::lstat(exact.c_str(), &st) == 0) {
+    out.host = exact;
+    out.statKnown = true;
+    out.st = st;
     return true;
   }
   std::string current = drive->hostRoot;
@@ -215,16 +221,24 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
     bool last = i + 1 == parts.size();
     if (::lstat(candidate.c_str(), &st) == 0) {
       current = candidate;
+      if (last) {
+        out.statKnown = true;
+        out.st = st;
+      }
       continue;
     }
+    int lstatError = errno;
     bool wild = last && allowWildcards;
-    std::string match = (errno == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
+    std::string match = (lstatError == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
     if (!match.empty()) {
       current = JoinHost(current, match);
       continue;
     }
     current = candidate;
-    if (!last) {
+    if (last) {
+      out.statKnown = true;
+      out.statError = lstatError;
+    } else {
       out.parentExists = false;
       for (std::size_t j = i + 1; j < parts.size(); ++j) current = JoinHost(current, cp::ToUtf8(parts[j]));
       break;
@@ -232,6 +246,32 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
   }
   out.host = current;
   return true;
+}
+
+bool LstatOf(const HostPath& path, struct stat& st, int& err) {
+  if (path.statKnown) {
+    err = path.statError;
+    if (err != 0) return false;
+    st = path.st;
+    return true;
+  }
+  if (::lstat(path.host.c_str(), &st) == 0) return true;
+  err = errno;
+  return false;
+}
+
+bool StatOf(const HostPath& path, struct stat& st, int& err) {
+  if (path.statKnown && path.statError == 0 && !S_ISLNK(path.st.st_mode)) {
+    st = path.st;
+    return true;
+  }
+  if (path.statKnown && path.statError != 0) {
+    err = path.statError;  // no entry at all, so nothing to follow
+    return false;
+  }
+  if (::stat(path.host.c_str(), &st) == 0) return true;
+  err = errno;
+  return false;
 }
 
 }  // namespace kernel

@@ -147,11 +147,17 @@ struct Share {
 };
 
 TEST_F(HandlesTest, SharingBetweenTwoOpens) {
-  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+  const DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE_ACCESS;
+  const DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SD = FILE_SHARE_DELETE;
   const Share table[] = {
       {R, SR, R, SR, true},          {R, 0, R, SR, false},          {R, SR, R | W, SR, false},
       {R, SR | SW, W, SR | SW, true}, {R | W, SR, R, SR, false},     {R | W, SR, R, SR | SW, true},
       {W, SR | SW, R, SR, false},     {R, SR, W, SR | SW, false},    {R, SR | SW, R, SR | SW, true},
+      // Deletion access and its sharing.
+      {R, SR | SW, D, SR | SW | SD, false}, {R, SR | SW | SD, D, SR | SW | SD, true},
+      {D, SR | SW | SD, W, SR | SW, false}, {D, SR | SW | SD, R | W, SR | SW | SD, true},
+      {R | W | D, 0, D, SR | SW | SD, false}, {W, SR | SW | SD, R | D, SR | SW | SD, true},
+      {W, SR, R | W, SR | SW | SD, false},
   };
   machine.MakeFile("s.txt", "x");
   for (const Share& s : table) {
