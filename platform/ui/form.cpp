@@ -256,6 +256,8 @@ void Form::PopupMenu(Menu& menu) {
 
 void Form::UserKey(Control* target, int action, int code, int shift) {
   if (!loaded_ || !enabled_) return;
+  // Typing into a named control means it has the focus.
+  if (target && target->CanTakeFocus()) target->SetFocus();
   if (!target) target = focus_;
   bool toForm = !target || keyPreview_;
   int value = code;
