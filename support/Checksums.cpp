@@ -100,7 +100,7 @@ std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t
 constexpr std::size_t kFoldBytes = 32;  // file bytes per folding step
 
 struct CarrylessTables {
-  bool usable = false;
+  AnsiCRCMethod method = AnsiCRCMethod::Table;
   // Bytes 0x80..0xBF, by their low four bits, in four rows of sixteen.
   alignas(16) unsigned char irregularLo[4][16];
   alignas(16) unsigned char irregularHi[4][16];
@@ -111,7 +111,6 @@ struct CarrylessTables {
   std::uint64_t fold512[2] = {0, 0};
   std::uint64_t fold128[2] = {0, 0};
   std::uint64_t fold1024[2] = {0, 0};
-  bool wide = false;  // 256-bit registers and products
 };
 CarrylessTables carryless;
 
@@ -130,9 +129,17 @@ std::uint64_t FoldConstant(int n) {
   return c;
 }
 
-void InitCarryless() {
+CpuFeatures DetectCpu() {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("ssse3")) return;
+  CpuFeatures cpu;
+  cpu.ssse3 = __builtin_cpu_supports("ssse3");
+  cpu.pclmul = __builtin_cpu_supports("pclmul");
+  cpu.avx2 = __builtin_cpu_supports("avx2");
+  cpu.vpclmulqdq = __builtin_cpu_supports("vpclmulqdq");
+  return cpu;
+}
+
+void InitCarryless() {
   // The widening in registers relies on the page's shape: 0x00..0x7F map to
   // themselves and 0xC0..0xFF to one run of characters; otherwise the table path.
   for (unsigned b = 0; b < 0x80; ++b)
@@ -154,8 +161,7 @@ void InitCarryless() {
   carryless.fold128[1] = FoldConstant(128);
   carryless.fold1024[0] = FoldConstant(64 + 1024);
   carryless.fold1024[1] = FoldConstant(1024);
-  carryless.wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
-  carryless.usable = true;
+  carryless.method = ChooseAnsiCRCMethod(DetectCpu());
 }
 
 #define ZEMFO_TARGET __attribute__((target("pclmul,ssse3")))
@@ -349,23 +355,49 @@ std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text) {
   return crc;
 }
 
-std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+AnsiCRCMethod ChooseAnsiCRCMethod(const CpuFeatures& cpu) {
+#ifdef ZEMFO_CARRYLESS
+  if (!cpu.ssse3 || !cpu.pclmul) return AnsiCRCMethod::Table;
+  return cpu.avx2 && cpu.vpclmulqdq ? AnsiCRCMethod::CarrylessWide : AnsiCRCMethod::Carryless;
+#else
+  (void)cpu;
+  return AnsiCRCMethod::Table;
+#endif
+}
+
+AnsiCRCMethod MachineAnsiCRCMethod() {
   InitAnsiTables();
 #ifdef ZEMFO_CARRYLESS
+  return carryless.method;
+#else
+  return AnsiCRCMethod::Table;
+#endif
+}
+
+std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  return UpdateAnsiCRCBy(MachineAnsiCRCMethod(), crc, p, count);
+}
+
+std::uint32_t UpdateAnsiCRCBy(AnsiCRCMethod method, std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  InitAnsiTables();
+#ifdef ZEMFO_CARRYLESS
+  method = std::min(method, carryless.method);
   // The wide path leaves 64 to 127 bytes to the narrow one, so both run on every
   // long piece.
-  if (count >= 6 * kFoldBytes && carryless.wide) {
+  if (count >= 6 * kFoldBytes && method == AnsiCRCMethod::CarrylessWide) {
     std::size_t blocks = (count - 2 * kFoldBytes) / (2 * kFoldBytes);
     crc = CarrylessUpdateWide(crc, p, blocks);
     p += blocks * 2 * kFoldBytes;
     count -= blocks * 2 * kFoldBytes;
   }
-  if (count >= 2 * kFoldBytes && carryless.usable) {
+  if (count >= 2 * kFoldBytes && method != AnsiCRCMethod::Table) {
     std::size_t blocks = count / kFoldBytes;
     crc = CarrylessUpdate(crc, p, blocks);
     p += blocks * kFoldBytes;
     count -= blocks * kFoldBytes;
   }
+#else
+  (void)method;
 #endif
   return TableUpdate(crc, p, count);
 }

@@ -40,3 +40,18 @@ void XorWithKey(Text& data, const Text& key);
 std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 // The same register over UTF-16 code units.
 std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text);
+
+// The ways file bytes are folded into the register: through tables, or by
+// carry-less products in 128-bit or 256-bit registers (x86 with SSSE3 and PCLMUL,
+// and AVX2 with VPCLMULQDQ). Each gives the same register as the tables.
+enum class AnsiCRCMethod { Table, Carryless, CarrylessWide };
+struct CpuFeatures {
+  bool ssse3 = false, pclmul = false, avx2 = false, vpclmulqdq = false;
+};
+// The fastest method a processor with these features can run (always the tables
+// in a build for another processor family).
+AnsiCRCMethod ChooseAnsiCRCMethod(const CpuFeatures& cpu);
+// The method UpdateAnsiCRC uses on this machine.
+AnsiCRCMethod MachineAnsiCRCMethod();
+// UpdateAnsiCRC by the given method, or by the machine's when it cannot run that one.
+std::uint32_t UpdateAnsiCRCBy(AnsiCRCMethod method, std::uint32_t crc, const unsigned char* bytes, std::size_t count);

@@ -123,6 +123,94 @@ TEST(AnsiCRC, PiecesAndLengthsAgreeWithTextCRC) {
   }
 }
 
+// The tables alone against the byte-by-byte text CRC, at every alignment.
+TEST(AnsiCRC, TablesAgreeWithTextCRC) {
+  const std::string bytes = Pattern(340, 17);
+  for (std::size_t offset = 0; offset < 33; ++offset)
+    for (std::size_t length = 0; length <= 300; ++length) {
+      const std::uint32_t crc = UpdateAnsiCRCBy(
+          AnsiCRCMethod::Table, 0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(bytes.data()) + offset, length);
+      ASSERT_EQ(static_cast<std::int32_t>(~crc), CrcOfBytes(bytes.substr(offset, length)))
+          << "offset " << offset << " length " << length;
+    }
+}
+
+// Each carry-less method gives the tables' register for every length, starting
+// register and alignment, so no checksum depends on the processor it was taken on.
+class AnsiCRCMethods : public testing::TestWithParam<AnsiCRCMethod> {};
+
+TEST_P(AnsiCRCMethods, AgreeWithTheTables) {
+  const AnsiCRCMethod method = GetParam();
+  const std::string bytes = Pattern(70000, 23);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::mt19937 random(41);
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 300; ++length) lengths.push_back(length);
+  for (std::size_t length : {511u, 1000u, 4095u, 4096u, 4097u, 65536u + 13u}) lengths.push_back(length);
+  for (std::size_t offset = 0; offset < 33; ++offset)
+    for (std::size_t length : lengths) {
+      const std::uint32_t start = offset == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+      ASSERT_EQ(UpdateAnsiCRCBy(method, start, data + offset, length),
+                UpdateAnsiCRCBy(AnsiCRCMethod::Table, start, data + offset, length))
+          << "offset " << offset << " length " << length;
+    }
+  // Runs of one byte value, each byte class in every lane.
+  for (int value = 0; value < 256; ++value) {
+    const std::string run(257, static_cast<char>(value));
+    const auto* p = reinterpret_cast<const unsigned char*>(run.data());
+    ASSERT_EQ(UpdateAnsiCRCBy(method, 0xFFFFFFFFu, p, run.size()),
+              UpdateAnsiCRCBy(AnsiCRCMethod::Table, 0xFFFFFFFFu, p, run.size()))
+        << "byte " << value;
+  }
+  if (MachineAnsiCRCMethod() < method) GTEST_SKIP() << "this processor lacks the method; its fallback was checked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AnsiCRCMethods,
+                         testing::Values(AnsiCRCMethod::Carryless, AnsiCRCMethod::CarrylessWide),
+                         [](const testing::TestParamInfo<AnsiCRCMethod>& param) {
+                           return param.param == AnsiCRCMethod::Carryless ? "Carryless" : "CarrylessWide";
+                         });
+
+// A processor without the instructions takes the tables; each wider method needs
+// the narrower one's instructions too.
+TEST(AnsiCRC, MethodFollowsTheProcessorFeatures) {
+  using M = AnsiCRCMethod;
+  struct Case {
+    bool ssse3, pclmul, avx2, vpclmulqdq;
+    M method;
+  } cases[] = {
+      {false, false, false, false, M::Table},     {true, false, false, false, M::Table},
+      {false, true, false, false, M::Table},      {false, true, true, true, M::Table},
+      {true, false, true, true, M::Table},        {true, true, false, false, M::Carryless},
+      {true, true, true, false, M::Carryless},    {true, true, false, true, M::Carryless},
+      {true, true, true, true, M::CarrylessWide},
+  };
+  for (const auto& c : cases) {
+    CpuFeatures cpu;
+    cpu.ssse3 = c.ssse3;
+    cpu.pclmul = c.pclmul;
+    cpu.avx2 = c.avx2;
+    cpu.vpclmulqdq = c.vpclmulqdq;
+#if defined(__x86_64__)
+    const M expected = c.method;
+#else
+    const M expected = M::Table;
+#endif
+    EXPECT_EQ(ChooseAnsiCRCMethod(cpu), expected) << c.ssse3 << c.pclmul << c.avx2 << c.vpclmulqdq;
+  }
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  CpuFeatures here;
+  here.ssse3 = __builtin_cpu_supports("ssse3");
+  here.pclmul = __builtin_cpu_supports("pclmul");
+  here.avx2 = __builtin_cpu_supports("avx2");
+  here.vpclmulqdq = __builtin_cpu_supports("vpclmulqdq");
+  EXPECT_EQ(MachineAnsiCRCMethod(), ChooseAnsiCRCMethod(here));
+#else
+  EXPECT_EQ(MachineAnsiCRCMethod(), AnsiCRCMethod::Table);
+#endif
+}
+
 TEST_F(ChecksumFiles, FullFileCRCReadsTheFileAsText) {
   const std::string bytes = Pattern(3 * 1024 * 1024 + 7, 11);  // more than one read block
   EXPECT_EQ(FullFileCRC(Write("big.bin", bytes)), CrcOfBytes(bytes));
