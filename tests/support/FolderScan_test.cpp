@@ -115,6 +115,26 @@ TEST_F(FolderScanTest, StartFolderThatCannotBeListed) {
   }
 }
 
+// A name the ANSI page cannot hold comes back with substitutes and cannot be
+// found again; the find record still tells a file from a folder, so such a file
+// is listed as a file (not queued as a folder that would then count as empty).
+TEST_F(FolderScanTest, NamesOutsideTheAnsiPageKeepTheirKind) {
+  machine.MakeFile("t/\xE6\x97\xA5\xE6\x9C\xAC.txt", 7);  // two CJK letters
+  machine.MakeFile("t/\xE4\xB8\xAD\xE6\x96\x87/a", 2);
+  const Text root = Z("t");
+  const Text file = cp::ThroughAnsi(u"\u65E5\u672C.txt");
+  const Text folder = cp::ThroughAnsi(u"\u4E2D\u6587");
+  ASSERT_NE(file, u"\u65E5\u672C.txt");
+  ScanFolderTree(root, Text(), false);
+  ASSERT_TRUE(ScanFolders && ScanFiles && ScanNames);
+  EXPECT_EQ(*ScanFolders, (Texts{root, Below(root, folder)}));
+  EXPECT_EQ(*ScanFiles, (Texts{Below(root, file)}));
+  EXPECT_EQ(*ScanNames, (Texts{file}));
+  // The folder that cannot be opened again measures 0; the file counts in its parent.
+  EXPECT_EQ(FindEmptyFolders(root, 6), (Texts{Below(root, folder)}));
+  EXPECT_EQ(FindEmptyFolders(root, 7), (Texts{root, Below(root, folder)}));
+}
+
 TEST_F(FolderScanTest, LinkLoopsEndAndLinkedFoldersAreNotEntered) {
   machine.MakeFile("t/a/f", 1);
   machine.MakeLink("t/a/loop", machine.Host("t"));
