@@ -422,6 +422,7 @@ class ListBox : public ListBase {
   void WriteState(StateWriter& out) const override;
 
  protected:
+  void IndexChanged() override;
   void ItemInserted(int index) override;
   void ItemRemoved(int index) override;
   void ItemsCleared() override;

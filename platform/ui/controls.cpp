@@ -285,10 +285,13 @@ bool ListBox::SetSelected(int index, bool selected) {
     return true;
   }
   if (multiSelect_ == vbMultiSelectNone) {
+    // One highlight at most, and it is the current item.
     std::fill(selected_.begin(), selected_.end(), 0);
     if (selected) {
       selected_[i] = 1;
-      listIndex_ = index;
+      SetListIndex(index);
+    } else if (listIndex_ == index) {
+      SetListIndex(-1);
     }
   } else {
     selected_[i] = selected;
@@ -302,6 +305,12 @@ int ListBox::SelCount() const {
 }
 void ListBox::SetTopIndex(int index) {
   if (index >= 0 && index < std::max(ListCount(), 1)) topIndex_ = index;
+}
+void ListBox::IndexChanged() {
+  if (style_ == vbListBoxStandard && multiSelect_ == vbMultiSelectNone) {
+    std::fill(selected_.begin(), selected_.end(), 0);
+    if (listIndex_ >= 0) selected_[static_cast<std::size_t>(listIndex_)] = 1;
+  }
 }
 void ListBox::ItemInserted(int index) {
   selected_.insert(selected_.begin() + index, 0);

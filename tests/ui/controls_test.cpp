@@ -462,3 +462,20 @@ TEST(Menus, ContextMenuPopsUpAndItsItemsAreClickedByIndex) {
       << popups[0];
   EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "\"line\":4"}).size(), 1u);
 }
+
+TEST(ListBoxes, SingleSelectionHighlightFollowsTheCurrentItem) {
+  Harness h;
+  frmProbe p;
+  for (auto t : {u"a", u"b", u"c"}) p.lbItems.AddItem(t);
+  int clicks = 0;
+  p.lbItems.OnClick = [&] { ++clicks; };
+  p.lbItems.SetSelected(1, true);
+  EXPECT_EQ(p.lbItems.ListIndex(), 1);
+  p.lbItems.SetListIndex(2);
+  EXPECT_FALSE(p.lbItems.Selected(1));
+  EXPECT_TRUE(p.lbItems.Selected(2));
+  p.lbItems.SetSelected(2, false);
+  EXPECT_EQ(p.lbItems.ListIndex(), -1);
+  EXPECT_EQ(p.lbItems.SelCount(), 0);
+  EXPECT_EQ(clicks, 3) << "each change of the current item is a click";
+}
