@@ -218,7 +218,12 @@ bool Start(const StartOptions& options) {
 
 // ---------------------------------------------------------------- dialogs and services
 int MsgBox(const Text& prompt, int buttons, const Text& title) {
-  return TK().backend ? TK().backend->MessageBox(prompt, buttons, title) : vbCancel;
+  if (TK().backend) return TK().backend->MessageBox(prompt, buttons, title);
+  // Before the toolkit starts nobody can answer: the default button.
+  static const int answers[6][3] = {{vbOK, vbOK, vbOK},          {vbOK, vbCancel, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+                                    {vbYes, vbNo, vbCancel},     {vbYes, vbNo, vbNo},        {vbRetry, vbCancel, vbCancel}};
+  int set = buttons & 7;
+  return answers[set < 6 ? set : 0][std::min((buttons >> 8) & 3, 2)];
 }
 
 Text InputBox(const Text& prompt, const Text& title, const Text& defaultText) {
