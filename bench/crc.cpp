@@ -1,5 +1,5 @@
 // Speed of the file checksums: FullFileCRC of a cached 256 MiB file against zlib's
-// crc32 over the same file's raw bytes, and FastCRC per file over a tree of
+// crc32 over the same (sparse) file's raw bytes, and FastCRC per file over a tree of
 // 100,000 small files. Everything lives on a throw-away machine under the temp dir.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -47,16 +47,10 @@ Scratch& TheScratch() {
 const Text& BigFile() {
   Scratch& s = TheScratch();
   if (s.bigFile.empty()) {
-    fs::path path = s.root / "big.bin";
-    std::mt19937_64 random(1251);
-    std::vector<std::uint64_t> block(kChunk / sizeof(std::uint64_t));
-    std::ofstream out(path, std::ios::binary);
-    for (std::int64_t done = 0; done < kBigFile; done += kChunk) {
-      for (auto& word : block) word = random();
-      out.write(reinterpret_cast<const char*>(block.data()), kChunk);
-    }
-    out.close();
-    s.bigFile = host::FromHostPath(path.string());
+    // Sparse, so it takes no disk; the carry-less paths cost the same whatever the bytes
+    // (random bytes are measured in memory below).
+    s.machine->MakeSparseFile("big.bin", kBigFile);
+    s.bigFile = s.machine->Path("big.bin");
   }
   return s.bigFile;
 }
