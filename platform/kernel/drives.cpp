@@ -85,7 +85,8 @@ std::optional<Text> HostLabel(const std::string& hostRoot) {
   return label;
 }
 
-// The devices of the kernel's pseudo file systems, from the mount table.
+// The devices of the kernel's pseudo file systems, from the mount table (the same
+// ones the directory listings leave out).
 std::set<dev_t> PseudoDevices() {
   static const std::set<std::string> pseudo = {
       "proc",      "sysfs",    "devtmpfs", "devpts",     "cgroup",   "cgroup2",     "debugfs",
@@ -103,7 +104,12 @@ std::set<dev_t> PseudoDevices() {
     }
     std::string type;
     fields >> type;
-    if (!pseudo.count(type)) continue;
+    // A tmpfs at /dev or /run (containers mount them so) holds the kernel's
+    // device nodes and run-time files, as the listings treat it.
+    const bool runtimeTmpfs = type == "tmpfs" && (mountPoint == "/dev" || mountPoint == "/run" ||
+                                                 mountPoint.rfind("/dev/", 0) == 0 ||
+                                                 mountPoint.rfind("/run/", 0) == 0);
+    if (!pseudo.count(type) && !runtimeTmpfs) continue;
     unsigned major = 0, minor = 0;
     if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2) devices.insert(makedev(major, minor));
   }

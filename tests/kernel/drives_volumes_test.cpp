@@ -163,7 +163,10 @@ TEST_F(DriveTreeSize, FailuresAndFilesMeasureZero) {
   EXPECT_EQ(win::GetFolderTreeSize(Z("t/missing")), 0);
   EXPECT_EQ(win::GetFolderTreeSize(Z("t/file")), 0);
   EXPECT_EQ(win::GetFolderTreeSize(u"Q:\\"), 0);
-  EXPECT_EQ(win::GetFolderTreeSize(u"Z:\\proc"), 0);  // a pseudo file system is not entered
+  // The kernel's pseudo file systems are not entered, /dev also where a container
+  // mounts it as tmpfs.
+  for (const char16_t* pseudo : {u"Z:\\proc", u"Z:\\sys", u"Z:\\dev", u"Z:\\dev\\shm"})
+    EXPECT_EQ(win::GetFolderTreeSize(pseudo), 0) << cp::ToUtf8(pseudo);
 }
 
 TEST_F(DriveTreeSize, LinksAreNotFollowed) {
