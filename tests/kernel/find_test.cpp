@@ -155,12 +155,21 @@ TEST_F(FindTest, FailuresTellWhatIsMissing) {
 }
 
 TEST_F(FindTest, UnreadableFolderGivesAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   machine.MakeFile("closed/f.txt");
   std::filesystem::permissions(machine.Host("closed"), std::filesystem::perms::none);
-  WIN32_FIND_DATA d;
-  EXPECT_EQ(FindFirstFileA(machine.Path("closed") + u"\\*", d), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // Root reads every folder: the look is taken by a child without privileges.
+  auto report = machine.RunUnprivileged([&] {
+    std::string wrong;
+    for (const char16_t* mask : {u"\\*", u"\\*.*", u"\\f.txt"}) {
+      WIN32_FIND_DATA d;
+      HANDLE h = FindFirstFileA(machine.Path("closed") + mask, d);
+      if (h != INVALID_HANDLE_VALUE) wrong += "listed; ";
+      else if (GetLastError() != ERROR_ACCESS_DENIED) wrong += "error " + std::to_string(GetLastError()) + "; ";
+    }
+    return wrong;
+  });
+  if (!report) GTEST_SKIP() << "no unprivileged child can be made here";
+  EXPECT_EQ(*report, "");
 }
 
 TEST_F(FindTest, HostNamesOutsideTheAnsiPageComeWithSubstitutes) {

@@ -1,6 +1,7 @@
 // A throw-away machine for tests: temporary prefix, data folder and home.
 #include "tests/testing/TempPrefix.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <algorithm>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -154,6 +159,62 @@ std::vector<std::string> TempPrefix::ChildEnvironment() const {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
   return env;  // HOME, XDG_DATA_HOME and ZEMFO_PREFIX are already this machine's
+}
+
+std::optional<std::string> TempPrefix::RunUnprivileged(const std::function<std::string()>& check) const {
+  constexpr uid_t kNobody = 65534;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return std::nullopt;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    // 'n': no unprivileged child here; 'r' and a text: the check ran.
+    auto finish = [&](char kind, const std::string& text) {
+      std::string message = kind + text;
+      for (std::size_t done = 0; done < message.size();) {
+        ssize_t n = ::write(pipeFds[1], message.data() + done, message.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::_exit(0);
+    };
+    if (::geteuid() == 0) {
+      std::error_code ec;
+      if (::lchown(data_.c_str(), kNobody, kNobody) != 0) finish('n', {});
+      for (auto it = fs::recursive_directory_iterator(data_, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (::lchown(it->path().c_str(), kNobody, kNobody) != 0) finish('n', {});
+      if (ec || ::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+          ::setresuid(kNobody, kNobody, kNobody) != 0 || ::geteuid() == 0)
+        finish('n', {});
+    }
+    // The data folder must be reachable, or nothing the check does means anything.
+    if (::access(data_.c_str(), R_OK | W_OK | X_OK) != 0) finish('n', {});
+    finish('r', check());
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buf[512];
+  for (;;) {
+    ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    message.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (message.empty() || message[0] != 'r') {
+    if (message.empty()) return std::string("the unprivileged child ended without a report");
+    return std::nullopt;
+  }
+  return message.substr(1);
 }
 
 }  // namespace testing_support

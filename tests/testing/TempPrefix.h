@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ class TempPrefix {
 
   // The environment a child program needs to use this machine (ZEMFO_PREFIX, HOME...).
   std::vector<std::string> ChildEnvironment() const;
+
+  // Runs check in a forked child without privileges, so that what the host grants
+  // root anyway (reading an unreadable folder, opening a file without rights) is
+  // refused as for a user. As root the child first hands itself the data folder and
+  // becomes uid and gid 65534. check returns what went wrong, empty when nothing
+  // did; the result is that text, or nullopt when no such child could be made.
+  std::optional<std::string> RunUnprivileged(const std::function<std::string()>& check) const;
 
  private:
   void SaveAndSetEnv(const char* name, const std::string& value);
