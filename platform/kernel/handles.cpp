@@ -206,7 +206,10 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
   int fd = ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
-  if (fd < 0 && needsWrite && errno == EACCES) fd = ::open(hp.host.c_str(), flags | O_WRONLY, 0666);
+  // Reading is opened beside writing only to take the sharing locks; a file that may
+  // be written but not read still opens for writing alone, never for a reader.
+  if (fd < 0 && needsWrite && !(access & GENERIC_READ) && errno == EACCES)
+    fd = ::open(hp.host.c_str(), flags | O_WRONLY, 0666);
   if (fd < 0) {
     e = errno;
     SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? kernel::MissingError(hp, e) : kernel::ErrorFromErrno(e));

@@ -162,6 +162,55 @@ TEST_F(FilesTest, DeleteFileResults) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// What a user without rights meets; root would be let through by the host, so the
+// calls run in a child without privileges.
+TEST_F(FilesTest, CallsWithoutRightsAreRefused) {
+  machine.MakeFile("plain.txt", "p");
+  machine.MakeFile("locked/in.txt", "in");
+  machine.MakeFile("secret.txt", "s");
+  machine.MakeFile("wonly.txt", "w");
+  machine.MakeFile("closed/Inner.txt", "i");
+  SetMode("locked", 0555);
+  SetMode("secret.txt", 0);
+  SetMode("wonly.txt", 0200);
+  SetMode("closed", 0);
+  auto report = machine.RunUnprivileged([&] {
+    std::string wrong;
+    auto expect = [&](bool ok, const char* what) {
+      DWORD e = GetLastError();
+      if (!ok) wrong += std::string(what) + " succeeded; ";
+      else if (e != ERROR_ACCESS_DENIED) wrong += std::string(what) + ": error " + std::to_string(e) + "; ";
+    };
+    auto opens = [&](const char* rel, DWORD access, DWORD creation) {
+      HANDLE h = CreateFileA(machine.Path(rel), access, FILE_SHARE_READ, creation);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      return h != INVALID_HANDLE_VALUE;
+    };
+    expect(!DeleteFileA(machine.Path("locked/in.txt")), "deletion in a folder without write rights");
+    expect(!CreateDirectoryA(machine.Path("locked/new")), "folder in a folder without write rights");
+    expect(!opens("locked/new.txt", GENERIC_WRITE, CREATE_NEW), "new file in a folder without write rights");
+    expect(!CopyFileA(machine.Path("plain.txt"), machine.Path("locked/copy.txt"), false),
+           "copy into a folder without write rights");
+    expect(!MoveFileExA(machine.Path("locked/in.txt"), machine.Path("moved.txt"), 0),
+           "move out of a folder without write rights");
+    expect(!opens("secret.txt", GENERIC_READ, OPEN_EXISTING), "reading an unreadable file");
+    expect(!CopyFileA(machine.Path("secret.txt"), machine.Path("copy.txt"), false), "copy of an unreadable file");
+    // A file that may be written but not read refuses an open for both.
+    expect(!opens("wonly.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), "read-write open of a write-only file");
+    if (!opens("wonly.txt", GENERIC_WRITE, OPEN_EXISTING)) wrong += "write open of a write-only file failed; ";
+    expect(GetFileAttributesA(machine.Path("closed/inner.txt")) == INVALID_FILE_ATTRIBUTES,
+           "attributes inside a folder that cannot be entered");
+    return wrong;
+  });
+  if (!report) GTEST_SKIP() << "no unprivileged child can be made here";
+  EXPECT_EQ(*report, "");
+  EXPECT_EQ(machine.ReadFile("locked/in.txt"), "in");
+  EXPECT_EQ(machine.List("locked"), std::vector<std::string>{"in.txt"});  // no copy, no temporary
+  EXPECT_FALSE(machine.Exists("copy.txt"));
+  EXPECT_FALSE(machine.Exists("moved.txt"));
+  EXPECT_EQ(machine.ReadFile("wonly.txt"), "w");
+}
+
 TEST_F(FilesTest, DeletingALinkNeverTouchesItsTarget) {
   machine.MakeFile("target.txt", "keep");
   machine.MakeLink("link.txt", machine.Host("target.txt"));
