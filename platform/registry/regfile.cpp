@@ -334,7 +334,15 @@ bool ImportRegistry(std::string_view bytes, std::string& error) {
         return false;
       }
       if (remove) {
-        if (!path.empty()) DeleteTree(root, path);
+        if (path.empty()) continue;
+        DeleteTree(root, path);
+        // A refused deletion is no success: the tree would stay behind unseen.
+        HKEY left = 0;
+        if (win::RegOpenKeyA(root, path, &left) == win::ERROR_SUCCESS) {
+          win::RegCloseKey(left);
+          error = LineError(n, "key " + cp::ToUtf8(name) + " cannot be deleted");
+          return false;
+        }
         continue;
       }
       if (win::LONG rc = win::RegCreateKeyA(root, path, &current)) {

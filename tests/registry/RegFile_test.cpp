@@ -99,6 +99,17 @@ TEST_F(RegFile, ImportDeletesValuesAndRefusesBadTextWhole) {
   }
 }
 
+TEST_F(RegFile, AKeyThatCannotBeDeletedFailsTheImport) {
+  MakeTree();
+  host::SetRegistryWriteAccess(std::string("HKCU"));
+  std::string error;
+  EXPECT_FALSE(host::ImportRegistry("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar]\n", error));
+  EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  EXPECT_TRUE(host::ReadRegistryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Holvenar\\Zemfo", u"EmptyFolderSize"));
+  // A key that is not there is no fault.
+  EXPECT_TRUE(host::ImportRegistry("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Nothing]\n", error)) << error;
+}
+
 TEST_F(RegFile, TheToolExportsAndImportsAPrefix) {
 #ifndef ZEMFOREG_EXE
   GTEST_SKIP() << "zemforeg is not built";
