@@ -943,7 +943,8 @@ class Form {
   // the form first when KeyPreview is on.
   void UserKey(Control* target, int action, int code, int shift);  // action 0 down, 1 up, 2 press
   void UserMouse(Control* target, bool down, int button, int shift);
-  bool renew_ = false;  // the default instance is replaced at its next use
+  // Unloaded since its last load: the default instance is replaced at its next use.
+  bool Stale() const { return renew_ && !loaded_; }
 
  private:
   friend class Control;
@@ -958,6 +959,7 @@ class Form {
 
   std::string name_;
   Text caption_;
+  bool renew_ = false;
   bool loaded_ = false;
   bool loading_ = false;
   bool visible_ = false;
@@ -994,7 +996,7 @@ void RetireForm(Form* form);
 template <class F>
 F& DefaultInstance() {
   static F* instance = nullptr;
-  if (instance == nullptr || (instance->renew_ && !instance->Loaded())) {
+  if (instance == nullptr || instance->Stale()) {
     if (instance != nullptr) RetireForm(instance);
     instance = new F();
   }
