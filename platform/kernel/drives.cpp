@@ -178,7 +178,7 @@ bool GetVolumeInformationA(const Text& root, Text* volumeName) {
   }
   if (volumeName) {
     if (drive->label)
-      *volumeName = *drive->label;
+      *volumeName = cp::ThroughAnsi(*drive->label);  // the label crosses the ANSI page like any text
     else
       *volumeName = HostLabel(drive->hostRoot).value_or(Text());
   }

@@ -16,7 +16,8 @@ const char* const kDrives =
     "D = @/d, removable, Stick\n"
     "E = @/e-missing, cdrom\n"
     "F = @/f, remote, Архив\n"
-    "G = @/g, ramdisk\n";
+    "G = @/g, ramdisk\n"
+    "H = @/g, fixed, Диск\xE6\x97\xA5\n";
 
 class DriveVolumes : public ::testing::Test {
  protected:
@@ -85,6 +86,9 @@ TEST_F(DriveVolumes, LabelsComeFromTheConfigurationFirst) {
   EXPECT_EQ(label, u"Stick");
   ASSERT_TRUE(win::GetVolumeInformationA(u"F:\\", &label));
   EXPECT_EQ(label, u"Архив");
+  // A letter the ANSI page lacks comes back as its substitute.
+  ASSERT_TRUE(win::GetVolumeInformationA(u"H:\\", &label));
+  EXPECT_EQ(label, u"Диск?");
   EXPECT_TRUE(win::GetVolumeInformationA(u"C:\\", &label));  // the host's label or none
   label = u"unchanged";
   EXPECT_FALSE(win::GetVolumeInformationA(u"Q:\\", &label));
