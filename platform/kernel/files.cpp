@@ -443,6 +443,7 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   std::string targetHost = dst.host;
   int err = 0;
   bool exists = kernel::LstatOf(dst, dstSt, err);
+  bool caseChange = false, secondName = false;
   if (exists && SameFile(sst, dstSt)) {
     // One file under two spellings: a change of case, or nothing to do.
     if (src.host == dst.host) {
@@ -450,8 +451,12 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
       if (given == src.host) return true;
       targetHost = given;
       exists = false;
-    } else if (DirName(src.host) == DirName(dst.host)) {
-      exists = false;  // a second name of the same file in one folder: rename over it
+    } else if (DirName(src.host) == DirName(dst.host) &&
+               vb::EqualsText(cp::FromUtf8(BaseName(src.host)), cp::FromUtf8(BaseName(dst.host)))) {
+      caseChange = true;  // a host folder that ignores case itself: rename over it
+      exists = false;
+    } else {
+      secondName = true;  // another hard link of the same file
     }
   }
   if (exists) {
@@ -462,7 +467,13 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   }
   if (S_ISREG(sst.st_mode) && kernel::DeleteDenied(src.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
   if (S_ISDIR(sst.st_mode) && kernel::IsMountPoint(src.host, sst)) return kernel::Fail(ERROR_ACCESS_DENIED);
-  int r = exists ? ::rename(src.host.c_str(), targetHost.c_str())
+  // rename() between two links of one file does nothing and reports success: the
+  // target already is the file, so the source name just goes.
+  if (secondName) {
+    if (::unlink(src.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    return true;
+  }
+  int r = exists || caseChange ? ::rename(src.host.c_str(), targetHost.c_str())
                  : ::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE);
   if (r != 0 && !exists && (errno == EINVAL || errno == ENOSYS) && !S_ISDIR(sst.st_mode)) {
     r = ::link(src.host.c_str(), targetHost.c_str());

@@ -316,6 +316,21 @@ TEST_F(FilesTest, MoveChangingOnlyTheCaseRenames) {
   EXPECT_EQ(machine.ReadFile("NAME.TXT"), "n");
 }
 
+TEST_F(FilesTest, MoveOntoAnotherLinkOfTheSameFile) {
+  machine.MakeFile("a.txt", "same");
+  machine.MakeFolder("sub");
+  ASSERT_EQ(::link(machine.Host("a.txt").c_str(), machine.Host("b.txt").c_str()), 0);
+  ASSERT_EQ(::link(machine.Host("a.txt").c_str(), machine.Host("sub/c.txt").c_str()), 0);
+  EXPECT_FALSE(MoveFileExA(machine.Path("a.txt"), machine.Path("b.txt"), 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(machine.Exists("a.txt"));
+  EXPECT_TRUE(MoveFileExA(machine.Path("a.txt"), machine.Path("B.TXT"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(machine.Exists("a.txt"));
+  EXPECT_TRUE(MoveFileExA(machine.Path("b.txt"), machine.Path("sub/c.txt"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(machine.Exists("b.txt"));
+  EXPECT_EQ(machine.ReadFile("sub/c.txt"), "same");
+}
+
 TEST_F(FilesTest, MoveFoldersWithinTheVolume) {
   machine.MakeFile("dir/f.txt", "x");
   machine.MakeFolder("other");
