@@ -105,6 +105,18 @@ TEST_F(FileIO, OverwriteAndAppend) {
   EXPECT_FALSE(machine.Exists("missing"));
 }
 
+// Overwriting clears a read-only file's attributes and replaces it; appending
+// cannot open it and leaves it as it was.
+TEST_F(FileIO, ReadOnlyFileIsReplacedButNotAppendedTo) {
+  machine.MakeFile("ro.txt", "old content");
+  ASSERT_TRUE(win::SetFileAttributesA(machine.Path("ro.txt"), win::FILE_ATTRIBUTE_READONLY));
+  WriteStringToFile(u" more", machine.Path("ro.txt"), true);
+  EXPECT_EQ(machine.ReadFile("ro.txt"), "old content");
+  WriteStringToFile(u"new", machine.Path("ro.txt"), false);
+  EXPECT_EQ(machine.ReadFile("ro.txt"), "new");
+  EXPECT_EQ(win::GetFileAttributesA(machine.Path("ro.txt")) & win::FILE_ATTRIBUTE_READONLY, 0u);
+}
+
 // The old file resists deletion (another program has it open without allowing
 // deletion) but opens for writing: it must end up holding exactly the new text.
 TEST_F(FileIO, OverwriteOfAFileThatResistsDeletionLeavesExactlyTheText) {
