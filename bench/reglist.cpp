@@ -58,6 +58,19 @@ void BM_GetRegValue(benchmark::State& state) {
 }
 BENCHMARK(BM_GetRegValue)->Unit(benchmark::kMicrosecond);
 
+// A lookup of the last value of a 1,000-entry list: one enumeration call per value.
+void BM_GetRegValueLastOf1000(benchmark::State& state) {
+  testing_support::TempPrefix machine;
+  host::SetRegistryWriteAccess(std::string("HKLM"));
+  Collection list = Entries(1000);
+  SaveCollectionToRegistry(win::HKEY_LOCAL_MACHINE, kList, list, list);
+  const Text last = list.Item(1000);
+  for (auto _ : state) benchmark::DoNotOptimize(GetRegValue(win::HKEY_LOCAL_MACHINE, kList, last));
+  if (GetRegValue(win::HKEY_LOCAL_MACHINE, kList, last) != last) state.SkipWithError("the value was not found");
+  host::SetRegistryWriteAccess(std::nullopt);
+}
+BENCHMARK(BM_GetRegValueLastOf1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -168,6 +168,8 @@ Text GetRegValue(std::uint32_t root, const Text& keyPath, const Text& valueName)
   std::uint32_t r;
   Text path;
   if (!Resolve(root, keyPath, r, path)) return Text();
+  // One connection and one snapshot for the whole walk, not one per value.
+  host::RegistryTransaction walk(false);
   if (!OpenForReading(r, path)) {
     SetFirstRegError(-1);
     return Text();
