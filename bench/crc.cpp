@@ -121,6 +121,20 @@ void BM_AnsiCRCMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AnsiCRCMemory);
 
+// Each folding method alone (0 tables, 1 carry-less, 2 wide carry-less), as
+// machines without the instructions would run it; a method this processor lacks
+// falls back to its best.
+void BM_AnsiCRCMethod(benchmark::State& state) {
+  TheScratch();
+  const auto method = static_cast<AnsiCRCMethod>(state.range(0));
+  if (MachineAnsiCRCMethod() < method) state.SetLabel("not on this processor");
+  std::vector<unsigned char> bytes = MemoryBlock();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(UpdateAnsiCRCBy(method, 0xFFFFFFFFu, bytes.data(), bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_AnsiCRCMethod)->DenseRange(0, 2);
+
 void BM_ZlibCrc32Memory(benchmark::State& state) {
   std::vector<unsigned char> bytes = MemoryBlock();
   for (auto _ : state)
