@@ -17,10 +17,6 @@ inline void ServiceMessages() {
 
 bool IsDotEntry(const Text& name) { return name == u"." || name == u".."; }
 
-void AppendBackslash(Text& folder) {
-  if (folder.empty() || folder.back() != u'\\') folder.push_back(u'\\');
-}
-
 constexpr std::int64_t kSearchLimit = 1048576;
 
 // Containment without regard to case; an empty text is contained in every non-empty
@@ -129,7 +125,7 @@ void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* f
 
 void ListSubfolders(Text& folder, std::vector<Text>& names) {
   names.clear();
-  AppendBackslash(folder);
+  AddBackslashInPlace(folder);
   EntryList entries;
   ListFindEntries(folder + u"*", entries);
   AppendSubfolderNames(entries, names);
@@ -137,14 +133,14 @@ void ListSubfolders(Text& folder, std::vector<Text>& names) {
 
 void ListFilesByMask(Text& folder, const Text& masks, std::vector<Text>& names) {
   names.clear();
-  AppendBackslash(folder);
+  AddBackslashInPlace(folder);
   AppendFilesByMask(folder, masks, nullptr, names);
 }
 
 void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool topLevel) {
   if (topLevel) files.assign(1, Text());
   if (!folder.empty()) {
-    AppendBackslash(folder);
+    AddBackslashInPlace(folder);
     std::vector<Text> subfolders;
     std::vector<Text> names;
     {
