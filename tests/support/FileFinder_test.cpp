@@ -149,6 +149,9 @@ TEST_F(FinderTree, TopLevelStartsAtIndexOneAndPublishesTheScanLists) {
   File("a.txt");
   File("s/b.txt");
   ScanFolderTree(At(), u"", false);  // a previous scan's lists are released
+  AllDriveFolders = std::vector<Text>{u"C:\\"};
+  AllDriveFiles = std::vector<Text>{u"C:\\old.txt"};
+  AllDriveNames = std::vector<Text>{u"old.txt"};
   std::vector<Text> files{u"dropped"};
   Text folder = At();
   FindFiles(folder, u"*", files, true);
@@ -158,6 +161,9 @@ TEST_F(FinderTree, TopLevelStartsAtIndexOneAndPublishesTheScanLists) {
   EXPECT_EQ(*ScanFiles, (std::vector<Text>{At(u"a.txt"), At(u"s\\b.txt")}));
   EXPECT_EQ(*ScanNames, (std::vector<Text>{u"a.txt", u"b.txt"}));
   EXPECT_FALSE(ScanFolders.has_value());
+  EXPECT_FALSE(AllDriveFolders.has_value());
+  EXPECT_FALSE(AllDriveFiles.has_value());
+  EXPECT_FALSE(AllDriveNames.has_value());
 }
 
 TEST_F(FinderTree, ListFindEntriesReplacesTheListOnlyWhenSomethingMatches) {
@@ -267,6 +273,31 @@ TEST_F(FinderTree, TextSearchFindsCyrillicTypedInCapitals) {
   EXPECT_EQ(Paths(found), (std::vector<Text>{At(u"hello.txt")}));
   ASSERT_EQ(found.Count(), 1);
   EXPECT_EQ(found.EntryAt(1).key, u"k" + At(u"hello.txt"));
+}
+
+TEST_F(FinderTree, TextSearchIgnoresCaseOfEveryCyrillicLetter) {
+  // The whole Windows-1251 alphabet with Ё, the Ukrainian and Belarusian letters.
+  std::string small, capital;
+  for (int c = 0xE0; c <= 0xFF; ++c) small += static_cast<char>(c);
+  for (int c = 0xC0; c <= 0xDF; ++c) capital += static_cast<char>(c);
+  small += "\xB8\xB3\xBF\xBA\xA2\xB4";    // ё і ї є ў ґ
+  capital += "\xA8\xB2\xAF\xAA\xA1\xA5";  // Ё І Ї Є Ў Ґ
+  File("small.txt", "<" + small + ">");
+  File("capital.txt", "<" + capital + ">");
+  File("other.txt", small.substr(0, 10));
+  struct Case {
+    Text text;
+    std::vector<Text> found;
+  };
+  const std::vector<Text> both{At(u"capital.txt"), At(u"small.txt")};
+  for (const Case& c : std::vector<Case>{
+           {u"<АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯЁІЇЄЎҐ>", both},
+           {u"<абвгдежзийклмнопрстуфхцчшщъыьэюяёіїєўґ>", both},
+           {u"ёіїєўґ>", both},
+           {u"ЯЁ", both},
+           {u"ЕЁ", {}},
+       })
+    EXPECT_EQ(Paths(FindFilesContainingText(c.text, At(), u"*")), c.found) << cp::ToUtf8(c.text);
 }
 
 TEST_F(FinderTree, TextSearchListsAFileOfTwoMasksOnceAndLeavesTheFolderAlone) {
