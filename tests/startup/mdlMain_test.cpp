@@ -111,6 +111,35 @@ TEST_F(StartUp, ArgumentsBeginningWithABlankReachTheirSwitch) {
   EXPECT_EQ(StartPath, u"C:\\Program Files\\x.exe");
 }
 
+// Main takes the platform's argument text of the process: the program's arguments.
+TEST_F(StartUp, MainSplitsTheProcessArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Text switchText, startPath;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"/crc", "C:\\Data"}, u"/CRC ", u"C:\\Data"},
+           {{" /EAS C:\\Program Files\\x.exe"}, u"/EAS ", u"C:\\Program Files\\x.exe"},
+           {{"   /eas", "C:\\x.exe"}, u"/EAS ", u"C:\\x.exe"},
+           {{"/CRC  C:\\x"}, u"/CRC ", u" C:\\x"},
+           {{"/CRC", "", "C:\\x"}, u"/CRC ", u" C:\\x"},
+           {{"/CRC \"C:\\a b\""}, u"/CRC ", u"\"C:\\a b\""},
+           {{"/CRC", "\"C:\\a b\" "}, u"/CRC ", u"\"C:\\a b\" "},
+           {{"/CRC "}, u"/CRC ", u""},
+           {{"/lck \xd0\x9f\xd1\x83\xd1\x82\xd1\x8c"}, u"/LCK ", u"Путь"},
+       }) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    testing_support::TempPrefixOptions options;
+    options.arguments = c.arguments;
+    ASSERT_TRUE(machine.Start(options)) << shown;
+    ranSwitches.clear();
+    Main();
+    EXPECT_EQ(ranSwitches, (std::vector<Text>{c.switchText})) << shown;
+    EXPECT_EQ(StartPath, c.startPath) << shown;
+  }
+}
+
 TEST_F(StartUp, ModeFlagIsSetBeforeItsWindowIsShown) {
   struct Case {
     Text commandLine;
