@@ -78,4 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"UnknownSwitchAfterBlanks", {"  /xyz  C:\\"}}),
     [](const ::testing::TestParamInfo<QuietCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
+// The runner itself: a program the child started may hold the child's output open after
+// the child has ended; the run still ends with the child, not at the deadline.
+TEST(RunProgram, EndsWithTheChildWhileAProgramItStartedHoldsItsOutput) {
+  zemfo_test::RunOptions options;
+  options.arguments = {"-c", "echo started; sleep 8 & echo done >&2; exit 7"};
+  options.timeoutSeconds = 4;
+  zemfo_test::RunResult result = zemfo_test::RunProgram("/bin/sh", options);
+  ASSERT_TRUE(result.started);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(result.standardOutput, "started\n");
+  EXPECT_EQ(result.standardError, "done\n");
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -106,6 +108,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   char buffer[65536];
+  int status = 0;
+  bool exited = false;
   while (out[0] >= 0 || err[0] >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -113,9 +117,17 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
       kill(pid, SIGKILL);
       break;
     }
+    // A program the child started may keep the pipes open after the child has ended:
+    // the child is looked at between reads, and once it is gone what is left is drained.
+    int wait = exited ? 0 : static_cast<int>(std::min<std::int64_t>(left.count(), 50));
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    int ready = poll(fds, 2, wait);
     if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      if (exited) break;
+      if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -130,8 +142,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   CloseIfOpen(err[0]);
 
   // The pipes close when the child ends, but a child could close them early and go on.
-  int status = 0;
-  for (;;) {
+  while (!exited) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return result;
