@@ -52,6 +52,11 @@ TEST_F(CompareFolders, IdenticalTreesAreAllGreen) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ((*form)["caption"].text, kAppTitle + " -  Сравнение с каталогом Z:\\...\\second");
   EXPECT_EQ((*form)["controls"]["sbMain"]["text"].text, "Обработано 20 файлов");
+  // The folder is asked for before the window appears.
+  std::vector<std::string> order;
+  for (const Json& record : trace_)
+    if (record["event"].text == "dialog" || record["event"].text == "show") order.push_back(record["event"].text);
+  EXPECT_EQ(order, (std::vector<std::string>{"dialog", "show"}));
   const Json& rows = List()["rows"];
   ASSERT_EQ(rows.size(), 10u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -89,10 +94,14 @@ TEST_F(CompareFolders, MismatchesAndOneSidedFilesStayUncoloured) {
   EXPECT_EQ(rows[0]["text"].text, start + "\\diff.txt");
   EXPECT_EQ(rows[0]["key"].text, "kdiff.txt");
   EXPECT_NE(rows[0]["sub"][0].text, rows[0]["sub"][1].text);
-  EXPECT_NE(rows[0]["color"].Int(), kGreen);
+  // Rows not matched keep the list's own text colour, which Ctrl+A goes by.
+  const long long plain = list["color"].Int();
+  EXPECT_NE(plain, kGreen);
+  EXPECT_EQ(rows[0]["color"].Int(), plain);
   EXPECT_TRUE(rows[0]["selected"].boolean);
   EXPECT_EQ(rows[1]["text"].text, start + "\\left.txt");
   EXPECT_EQ(rows[1]["sub"][0].text, "x/0kb");
+  EXPECT_EQ(rows[1]["color"].Int(), plain);
   EXPECT_TRUE(rows[1]["selected"].boolean);
   EXPECT_EQ(rows[2]["text"].text, start + "\\same.txt");
   EXPECT_EQ(rows[2]["sub"][0].text, ComparisonCell(AsciiFastCrc(negative), negative.size()));
@@ -105,6 +114,7 @@ TEST_F(CompareFolders, MismatchesAndOneSidedFilesStayUncoloured) {
   EXPECT_EQ(rows[3]["sub"][0].text, "");
   EXPECT_EQ(rows[3]["sub"][1].text, ComparisonCell(AsciiFastCrc(only), only.size()));
   EXPECT_EQ(rows[3]["sub"][1].text.substr(rows[3]["sub"][1].text.size() - 4), "/3kb");
+  EXPECT_EQ(rows[3]["color"].Int(), plain);
   EXPECT_TRUE(rows[3]["selected"].boolean);
   const Json* form = DumpedForm("frmCRC", 0);
   EXPECT_EQ((*form)["controls"]["sbMain"]["text"].text, "Обработано 6 файлов");
@@ -155,6 +165,23 @@ TEST_F(CompareFolders, CancelledFolderDialogEndsTheProgram) {
   auto dialogs = Events("dialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ((*dialogs[0])["kind"].text, "folder");
+  // The window is shown with its caption and then disappears as the program ends.
+  std::vector<std::string> seen;
+  for (const Json& record : trace_) {
+    const std::string& event = record["event"].text;
+    if (event == "dialog" || event == "show" || event == "end") seen.push_back(event);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"dialog", "show", "end"}));
+  EXPECT_TRUE(Events("msgbox").empty());
+}
+
+TEST_F(CompareFolders, SecondFolderThatDoesNotExistEndsTheProgram) {
+  WriteBytes(data_ / "a.txt", "a");
+  auto result = Run("/CPR " + WinPath(data_), {"answer folder " + WinPath(root_ / "gone"), "dump"});
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_TRUE(ScriptDumps().empty());
+  EXPECT_TRUE(Events("msgbox").empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // one row per bare name, red when seen once, green when both texts agree.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tests/e2e/checksums_e2e.h"
 
 namespace {
@@ -120,7 +122,37 @@ TEST_F(CompareLists, CancelledOpenDialogEndsWithItsMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ((*boxes[0])["text"].text, "Папка не определена");
   EXPECT_EQ((*boxes[0])["style"].Int(), 64);
+  EXPECT_EQ((*boxes[0])["title"].text, kAppTitle);
   EXPECT_TRUE(Events("show").empty());
+  EXPECT_EQ(EndCode(), 0);
+}
+
+TEST_F(CompareLists, MissingListOnTheCommandLineEndsWithItsMessage) {
+  std::string two = List("two.zfl", "C:\\a;1\r\n");
+  std::string missing = WinPath(data_ / "missing.zfl");
+  auto result = Run("/CML " + missing, {"answer open " + two, "dump"});
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(EndCode(), 0);
+  auto boxes = Events("msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ((*boxes[0])["text"].text, "Файл-Лист " + missing + " пуст");
+  EXPECT_TRUE(Events("show").empty());
+}
+
+TEST_F(CompareLists, SameListUnderAnotherCaseIsReadTwiceAndAllGreen) {
+  std::string one = List("one.zfl", "C:\\A\\a;5\r\nC:\\A\\b;-6\r\n");
+  std::string upper = one;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, one);
+  auto result = Run("/CML " + one, {"answer open " + upper, "dump", "close frmCRC"});
+  EXPECT_EQ(result.exitCode, 0);
+  const Json& rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Json& row : rows.items) {
+    EXPECT_EQ(row["color"].Int(), kGreen) << row["text"].text;
+    ASSERT_EQ(row["sub"].size(), 2u);
+    EXPECT_EQ(row["sub"][0].text, row["sub"][1].text);
+  }
 }
 
 TEST_F(CompareLists, ListOfOnlyLineEndsGivesNoRowsAndNoMessage) {

@@ -68,6 +68,7 @@ TEST_F(FolderChecksums, ListsEveryFileWithItsCellInWalkOrder) {
     ASSERT_EQ(rows[i]["sub"].size(), 1u) << expected[i].path;
     EXPECT_EQ(rows[i]["sub"][0].text, expected[i].cell);
     EXPECT_FALSE(rows[i]["selected"].boolean);
+    EXPECT_EQ(rows[i]["color"].Int(), list["color"].Int());
   }
   // Signs and sizes as the user reads them.
   EXPECT_EQ(rows[1]["sub"][0].text.substr(0, 2), "-x");

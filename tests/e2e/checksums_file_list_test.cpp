@@ -50,6 +50,20 @@ TEST_F(FileListWriter, WritesOneLinePerFileInWalkOrder) {
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ((*dialogs[0])["kind"].text, "save");
   EXPECT_EQ((*dialogs[0])["filter"].text, "Zemfo FileList *.zfl|*.zfl");
+  // The window is on the screen before the save dialog asks for the name.
+  std::vector<std::string> order;
+  for (const Json& record : trace_)
+    if (record["event"].text == "dialog" || record["event"].text == "show") order.push_back(record["event"].text);
+  EXPECT_EQ(order, (std::vector<std::string>{"show", "dialog"}));
+}
+
+TEST_F(FileListWriter, NamesAreWrittenInTheWindowsCodePageAndSemicolonsUnchanged) {
+  WriteBytes(data_ / "Файл;1.txt", "abc");
+  std::filesystem::path list = root_ / "out.zfl";
+  auto result = Run("/CRL " + WinPath(data_), {"answer save " + WinPath(list)});
+  EXPECT_EQ(result.exitCode, 0);
+  // "Файл" in Windows-1251 is D4 E0 E9 EB.
+  EXPECT_EQ(ReadBytes(list), WinPath(data_) + "\\\xD4\xE0\xE9\xEB;1.txt;" + std::to_string(AsciiFastCrc("abc")) + "\r\n");
 }
 
 TEST_F(FileListWriter, EmptyFolderGivesAZeroByteList) {
