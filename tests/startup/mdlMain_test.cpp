@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/ui.h"
 #include "support/FolderScan.h"
 #include "tests/testing/TempPrefix.h"
 
@@ -207,6 +208,47 @@ TEST_F(StartUp, QuitProgramReleasesTheScanListsAndClosesOpenFiles) {
         QuitProgram();
       },
       ::testing::ExitedWithCode(0), "code 0 scan 000 held 1 still open 0");
+}
+
+// A window whose close handler ends the program, beside another loaded window.
+int closeHandlerRuns = 0;
+int otherHandlerRuns = 0;
+
+class frmQuitsOnClose : public ui::Form {
+ public:
+  frmQuitsOnClose() : Form("frmQuitsOnClose", u"Quits") {}
+  void Form_Unload(int&) override {
+    ++closeHandlerRuns;
+    QuitProgram();
+  }
+};
+
+class frmStillLoaded : public ui::Form {
+ public:
+  frmStillLoaded() : Form("frmStillLoaded", u"Other") {}
+  void Form_QueryUnload(int&, int) override { ++otherHandlerRuns; }
+  void Form_Unload(int&) override { ++otherHandlerRuns; }
+};
+
+TEST_F(StartUp, QuitProgramFromACloseHandlerRunsNoCloseHandlerAgain) {
+  EXPECT_EXIT(
+      {
+        ui::StartOptions toolkit;
+        toolkit.backend = "headless";
+        toolkit.quietLastDump = true;
+        if (!ui::Start(toolkit)) std::exit(4);
+        static frmQuitsOnClose quitting;
+        static frmStillLoaded other;
+        quitting.Show();
+        other.Show();
+        win::AddExitHook([](win::DWORD code) {
+          std::fprintf(stderr, "code %u close %d other %d\n", code, closeHandlerRuns, otherHandlerRuns);
+        });
+        quitting.UserClose();
+        std::fprintf(stderr, "returned\n");
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "^code 0 close 1 other 0\n$");
 }
 
 }  // namespace
