@@ -143,4 +143,17 @@ TEST_F(LoadOrder, FileListWriterReportsTheWalkWhileItRuns) {
   EXPECT_TRUE(machine.Exists("out.zfl"));
 }
 
+TEST_F(LoadOrder, ClosingTheWriterDuringTheWalkLeavesTheOldListAlone) {
+  machine.MakeFile("tree/a.txt", "a");
+  machine.MakeFile("out.zfl", "old list");
+  Begin({"answer save " + cp::ToUtf8(machine.Path("out.zfl"))});
+  StartPath = machine.Path("tree");
+  class frmCreateFileList form;
+  Arm([&form](Picture&) { form.UserClose(); });
+  form.Load();
+  ASSERT_TRUE(picture_.taken);
+  EXPECT_FALSE(form.Loaded());
+  EXPECT_EQ(machine.ReadFile("out.zfl"), "old list");
+}
+
 }  // namespace

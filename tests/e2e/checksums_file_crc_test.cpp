@@ -73,12 +73,14 @@ TEST_F(FileChecksum, MissingAndEmptyFiles) {
 TEST_F(FileChecksum, ClickCopiesTheLabelTextToTheClipboard) {
   WriteBytes(data_ / "f.txt", "hello");
   auto result = Run("/FCR " + WinPath(data_ / "f.txt"),
-                    {"click frmFileCRC.frCRC(2)", "click frmFileCRC.frCRC(1)", "close frmFileCRC"});
+                    {"click frmFileCRC.frCRC(2)", "click frmFileCRC.frCRC(1)", "click frmFileCRC.frCRC(0)",
+                     "click frmFileCRC.fr01", "close frmFileCRC"});
   EXPECT_EQ(result.exitCode, 0);
   auto clips = Events("clipboard");
-  ASSERT_EQ(clips.size(), 2u);
+  ASSERT_EQ(clips.size(), 3u);  // a caption label copies nothing
   EXPECT_EQ((*clips[0])["text"].text, "5 Байт");
   EXPECT_EQ((*clips[1])["text"].text, "x" + std::to_string(AsciiTextCrc("hello")));
+  EXPECT_EQ((*clips[2])["text"].text, "x" + std::to_string(AsciiTextCrc("hello")));
 }
 
 TEST_F(FileChecksum, EscEndsTheProgramAndOtherKeysDoNothing) {
