@@ -120,4 +120,14 @@ TEST_F(FolderChecksums, EmptyFolderGivesNoRowsAndClosingEndsTheProgram) {
   EXPECT_EQ((*form)["controls"]["sbMain"]["text"].text, "");
 }
 
+TEST_F(FolderChecksums, MissingStartFolderLeavesTheListEmptyWithoutAMessage) {
+  auto result = Run("/CRC " + WinPath(data_ / "gone"), {"dump", "close frmCRC"});
+  EXPECT_EQ(result.exitCode, 0);
+  const Json* form = DumpedForm("frmCRC", 0);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE((*form)["visible"].boolean);
+  EXPECT_EQ((*form)["controls"]["lvMain"]["rows"].size(), 0u);
+  EXPECT_TRUE(Events("msgbox").empty());
+}
+
 }  // namespace

@@ -78,6 +78,16 @@ TEST_F(FileListWriter, EmptyFolderGivesAZeroByteList) {
   EXPECT_EQ(Control("pbMain")["max"].Int(), 100);
 }
 
+TEST_F(FileListWriter, MissingStartFolderGivesAZeroByteList) {
+  std::filesystem::path list = root_ / "gone.zfl";
+  auto result = Run("/CRL " + WinPath(data_ / "gone"), {"answer save " + WinPath(list), "dump"});
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(list));
+  EXPECT_EQ(std::filesystem::file_size(list), 0u);
+  EXPECT_EQ(Control("frMain")["text"].text, "Завершено.");
+  EXPECT_TRUE(Events("msgbox").empty());
+}
+
 TEST_F(FileListWriter, CancelledSaveDialogWritesNothing) {
   WriteBytes(data_ / "a.txt", "a");
   auto result = Run("/CRL " + WinPath(data_), {"answer cancel", "dump"});
