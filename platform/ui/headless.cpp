@@ -353,6 +353,10 @@ class Headless : public Backend {
     answers_.pop_front();
     return a;
   }
+  // An answer as a script error shows it: the text meant for an input box is left out.
+  static std::string Shown(const Answer& a) {
+    return a.kind == "input" ? "answer input" : "answer " + a.kind + (a.value.empty() ? "" : " " + a.value);
+  }
 
   int MessageBox(const Text& prompt, int style, const Text& title) override {
     static const std::vector<std::vector<int>> buttons = {
@@ -364,7 +368,7 @@ class Headless : public Backend {
     bool answered = false;
     if (auto a = NextAnswer()) {
       answered = true;
-      std::string text = "answer " + a->kind + " " + a->value;
+      std::string text = Shown(*a);
       if (a->kind == "cancel") {
         bool has = std::find(offered.begin(), offered.end(), vbCancel) != offered.end();
         if (has) answer = vbCancel;
@@ -396,7 +400,7 @@ class Headless : public Backend {
       if (a->kind == "input") {
         if (!a->empty) result = cp::FromUtf8(a->value);
       } else if (a->kind != "cancel") {
-        ScriptError(a->line, "answer " + a->kind, "an input box opened, not this dialog");
+        ScriptError(a->line, Shown(*a), "an input box opened, not this dialog");
       }
     }
     // The typed text never goes into the trace.
@@ -411,8 +415,7 @@ class Headless : public Backend {
       if (a->kind == kind) {
         result = cp::FromUtf8(a->value);
       } else if (a->kind != "cancel") {
-        ScriptError(a->line, "answer " + a->kind + " " + a->value,
-                    std::string("a ") + kind + " dialog opened, not this one");
+        ScriptError(a->line, Shown(*a), std::string("a ") + kind + " dialog opened, not this one");
       }
     }
     Record(std::string("{\"event\":\"dialog\",\"kind\":\"") + kind + "\",\"filter\":" + JsonString(filter) +

@@ -330,6 +330,32 @@ TEST(Dialogs, InputBoxGivesTheAnswerOrEmptyForCancelAndNeverTracesIt) {
   for (const auto& line : h.Trace()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+TEST(Dialogs, InputAnswerTakenByAnotherDialogEndsTheRunWithoutShowingItsText) {
+  struct Case {
+    const char* name;
+    void (*open)();
+  };
+  for (Case c : {Case{"msgbox", [] { ui::MsgBox(u"?", ui::vbOKCancel, u"T"); }},
+                 Case{"folder", [] { ui::BrowseFolderDialog(u"P"); }}}) {
+    Harness h({"answer input s3cret key"});
+    std::string errors = (h.Dir() / "stderr").string();
+    EXPECT_EXIT(
+        {
+          if (!std::freopen(errors.c_str(), "w", stderr)) std::_Exit(9);
+          c.open();
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(2), "")
+        << c.name;
+    ASSERT_EQ(h.Find({"\"event\":\"script-error\"", "\"line\":1"}).size(), 1u) << c.name;
+    for (const auto& line : h.Trace()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << c.name << ": " << line;
+    std::ifstream in(errors);
+    std::string shown((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(shown.find("line 1"), std::string::npos) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << c.name << ": " << shown;
+  }
+}
+
 TEST(Dialogs, FileAndFolderDialogsReturnThePathOrNothing) {
   Harness h({"answer open C:\\lists\\a.zfl", "answer cancel", "answer folder D:\\Backup"});
   frmViews f;
