@@ -217,8 +217,21 @@ bool Start(const StartOptions& options) {
 }
 
 // ---------------------------------------------------------------- dialogs and services
+namespace {
+// A dialog's own loop while it is up: drawing and the timers that are due go on,
+// input to the windows waits until it is answered.
+void DialogLoop() {
+  Toolkit& t = TK();
+  if (t.backendWork && t.backend) t.backend->Pump();
+  FireDueTimers();
+}
+}  // namespace
+
 int MsgBox(const Text& prompt, int buttons, const Text& title) {
-  if (TK().backend) return TK().backend->MessageBox(prompt, buttons, title);
+  if (TK().backend) {
+    DialogLoop();
+    return TK().backend->MessageBox(prompt, buttons, title);
+  }
   // Before the toolkit starts nobody can answer: the default button.
   static const int answers[6][3] = {{vbOK, vbOK, vbOK},          {vbOK, vbCancel, vbCancel}, {vbAbort, vbRetry, vbIgnore},
                                     {vbYes, vbNo, vbCancel},     {vbYes, vbNo, vbNo},        {vbRetry, vbCancel, vbCancel}};
@@ -228,17 +241,22 @@ int MsgBox(const Text& prompt, int buttons, const Text& title) {
 
 Text InputBox(const Text& prompt, const Text& title, const Text& defaultText) {
   if (!TK().backend) return Text();
+  DialogLoop();
   return TK().backend->InputBox(prompt, title, defaultText).value_or(Text());
 }
 
 Text BrowseFolderDialog(const Text& title, Form*) {
   if (!TK().backend) return Text();
+  DialogLoop();
   return TK().backend->FolderDialog(title).value_or(Text());
 }
 
 bool CommonDialog::Run(const char* kind) {
   std::optional<Text> result;
-  if (TK().backend) result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
+  if (TK().backend) {
+    DialogLoop();
+    result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
+  }
   fileName_ = result.value_or(Text());
   return result.has_value();
 }

@@ -240,3 +240,45 @@ TEST(MessageLoop, ModalFormBlocksInputToTheWindowsBelowIt) {
   EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "modal"}).size(), 2u);
   EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u) << "closed by the last line";
 }
+
+TEST(MessageLoop, TimersThatAreDueRunWhileADialogIsUp) {
+  class frmTwoTimers : public ui::Form {
+   public:
+    frmTwoTimers() : Form("frmTwoTimers", u"Timers") {
+      for (ui::Timer* t : {&clFirst, &clSecond}) {
+        t->SetInterval(100);
+        t->SetEnabled(true);
+      }
+      clFirst.OnTimer = [this] {
+        clFirst.SetEnabled(false);
+        order.push_back("dialog opens");
+        if (openDialog) openDialog();
+        order.push_back("dialog answered");
+      };
+      clSecond.OnTimer = [this] {
+        clSecond.SetEnabled(false);
+        order.push_back("second timer");
+      };
+    }
+    ui::Timer clFirst{*this, "clFirst"};
+    ui::Timer clSecond{*this, "clSecond"};
+    ui::CommonDialog cdMain{*this, "cdMain"};
+    std::function<void()> openDialog;
+    std::vector<std::string> order;
+  };
+  struct Case {
+    const char* name;
+    void (*open)(frmTwoTimers&);
+  };
+  for (Case c : {Case{"msgbox", [](frmTwoTimers&) { ui::MsgBox(u"?", ui::vbOKOnly, u"T"); }},
+                 Case{"input", [](frmTwoTimers&) { ui::InputBox(u"?", u"T"); }},
+                 Case{"folder", [](frmTwoTimers&) { ui::BrowseFolderDialog(u"?"); }},
+                 Case{"open", [](frmTwoTimers& f) { f.cdMain.ShowOpen(); }}}) {
+    Harness h({"wait 150", "close frmTwoTimers"});
+    frmTwoTimers form;
+    form.openDialog = [&] { c.open(form); };
+    form.Show();
+    ui::RunMessageLoop();
+    EXPECT_EQ(form.order, (std::vector<std::string>{"dialog opens", "second timer", "dialog answered"})) << c.name;
+  }
+}
