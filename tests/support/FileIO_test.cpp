@@ -2,54 +2,18 @@
 // page, folder paths, permanent tree deletion (links never followed), copy and move.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/kernel.h"
 #include "support/FileIO.h"
+#include "tests/testing/HeldFile.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace {
 
+using testing_support::HeldByAnotherProgram;
 using testing_support::TempPrefixTest;
-
-// Another program of the layer holding a file: a child process opens it with the
-// given sharing and keeps it open until this object goes.
-class HeldByAnotherProgram {
- public:
-  HeldByAnotherProgram(const Text& path, win::DWORD share) {
-    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, share, win::OPEN_EXISTING);
-      char answer = file == win::INVALID_HANDLE_VALUE ? 'n' : 'y';
-      (void)!write(ready_[1], &answer, 1);
-      char ignored;
-      (void)!read(release_[0], &ignored, 1);
-      _exit(0);
-    }
-    close(ready_[1]);
-    close(release_[0]);
-    char answer = 'n';
-    held_ = pid_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
-  }
-  ~HeldByAnotherProgram() {
-    if (pid_ <= 0) return;
-    (void)!write(release_[1], "x", 1);
-    close(release_[1]);
-    close(ready_[0]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool Held() const { return held_; }
-
- private:
-  int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 class FileIO : public TempPrefixTest {};
 
