@@ -357,6 +357,7 @@ void Line::SetPoints(int x1, int y1, int x2, int y2) {
 }
 void Line::WriteState(StateWriter& out) const {
   out.Field("kind", Text(u"line"));
+  out.Field("text", Text());
   out.Flag("visible", Visible());
   out.Flag("enabled", Enabled());
   out.Numbers("points", {x1_, y1_, x2_, y2_});
@@ -392,6 +393,8 @@ void Timer::SetEnabled(bool enabled) {
 }
 void Timer::WriteState(StateWriter& out) const {
   out.Field("kind", Text(u"timer"));
+  out.Field("text", Text());
+  out.Flag("visible", false);  // a timer is never seen
   out.Flag("enabled", Enabled());
   out.Field("interval", interval_);
 }
@@ -441,6 +444,7 @@ bool ProgressBar::SetValue(int value) {
 }
 void ProgressBar::WriteState(StateWriter& out) const {
   Control::WriteState(out);
+  out.Field("text", Text());
   out.Field("value", value_);
   out.Field("min", min_);
   out.Field("max", max_);
@@ -469,6 +473,7 @@ void UpDown::UserArrow(bool up) {
 }
 void UpDown::WriteState(StateWriter& out) const {
   Control::WriteState(out);
+  out.Field("text", Text());
   out.Field("value", value_);
   out.Field("min", min_);
   out.Field("max", max_);

@@ -267,8 +267,10 @@ bool CommonDialog::ShowOpen() { return Run("open"); }
 bool CommonDialog::ShowSave() { return Run("save"); }
 void CommonDialog::WriteState(StateWriter& out) const {
   out.Field("kind", Text(u"commondialog"));
-  out.Field("filter", filter_);
   out.Field("text", fileName_);
+  out.Flag("visible", false);  // seen only while it is open
+  out.Flag("enabled", Enabled());
+  out.Field("filter", filter_);
 }
 
 void ClipboardClear() { TK().clipboard.clear(); }

@@ -164,6 +164,7 @@ void ListView::UserItemClick(ListItem& item, int shift) {
 
 void ListView::WriteState(StateWriter& out) const {
   Control::WriteState(out);
+  out.Field("text", selectedItem_ ? selectedItem_->text_ : Text());
   out.Field("color", look().foreColor);
   out.BeginList("columns");
   for (const auto& c : columns_.columns_) {
@@ -359,6 +360,7 @@ void TreeView::UserNodeCheck(Node& node, bool checked) {
 
 void TreeView::WriteState(StateWriter& out) const {
   Control::WriteState(out);
+  out.Field("text", selected_ ? selected_->text_ : Text());
   out.BeginList("nodes");
   for (const auto& n : nodes_.nodes_) {
     out.BeginObject();

@@ -84,6 +84,8 @@ class Harness {
     options.backend = "headless";
     options.scriptLines = std::vector<std::string>{};
     options.quietLastDump = true;
+    // Never the ZEMFO_UI_TRACE of the environment the tests run in.
+    options.traceFile = (dir_ / "after.jsonl").string();
     ui::Start(options);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -1,4 +1,6 @@
 // Controls, list and tree views, forms' geometry and lifecycle, dialogs and dumps.
+#include <algorithm>
+
 #include "tests/ui/UiTesting.h"
 
 using ui_testing::frmDialog;
@@ -397,6 +399,78 @@ TEST(Dumps, EveryLoadedFormWithItsControlsState) {
         "\"nodes\":[{\"key\":\"Load\",\"text\":\"progress\",\"parent\":\"\",\"checked\":true,\"expanded\":false}]",
         "\"pbMain\":{\"kind\":\"progressbar\""})
     EXPECT_NE(d.find(part), std::string::npos) << part << "\n" << d;
+}
+
+// The keys of the JSON object that starts at text[at] ('{'), its own level only.
+static std::vector<std::string> TopKeys(const std::string& text, std::size_t at) {
+  std::vector<std::string> keys;
+  int depth = 0;
+  bool inString = false, expectKey = false;
+  std::string current;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') current += text[++i];
+      else if (c == '"') {
+        inString = false;
+        if (depth == 1 && expectKey) keys.push_back(current);
+        expectKey = false;
+      } else current += c;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      current.clear();
+    } else if (c == '{' || c == '[') {
+      ++depth;
+      expectKey = c == '{' && depth == 1;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1) {
+      expectKey = true;
+    }
+  }
+  return keys;
+}
+
+TEST(Dumps, EveryControlKindHasItsKindTextVisibilityAndEnabledState) {
+  class frmAll : public ui::Form {
+   public:
+    frmAll() : Form("frmAll", u"All") {}
+    ui::Label lbA{*this, "lbA"};
+    ui::TextBox txA{*this, "txA"};
+    ui::CommandButton btA{*this, "btA"};
+    ui::CheckBox cxA{*this, "cxA"};
+    ui::ComboBox cbA{*this, "cbA"};
+    ui::ListBox lsA{*this, "lsA"};
+    ui::Frame frA{*this, "frA"};
+    ui::Line lnA{*this, "lnA"};
+    ui::PictureBox pbA{*this, "pbA"};
+    ui::Timer clA{*this, "clA"};
+    ui::Menu mnA{*this, "mnA"};
+    ui::StatusBar sbA{*this, "sbA"};
+    ui::ProgressBar prA{*this, "prA"};
+    ui::UpDown udA{*this, "udA"};
+    ui::ListView lvA{*this, "lvA"};
+    ui::TreeView tvA{*this, "tvA"};
+    ui::CommonDialog cdA{*this, "cdA"};
+  };
+  Harness h({"dump", "close frmAll"});
+  frmAll f;
+  f.lvA.ListItems().Add(0, u"kA", u"row");
+  f.tvA.Nodes().Add(u"kN", u"node");
+  f.Show();
+  ui::RunMessageLoop();
+  auto dumps = h.Find({"\"event\":\"dump\""});
+  ASSERT_GE(dumps.size(), 1u);
+  const std::string& d = dumps[0];
+  for (const ui::Control* c : f.Controls()) {
+    std::size_t at = d.find("\"" + c->FullName() + "\":{");
+    ASSERT_NE(at, std::string::npos) << c->FullName();
+    auto keys = TopKeys(d, d.find('{', at));
+    for (const char* key : {"kind", "text", "visible", "enabled"})
+      EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 1) << c->FullName() << " " << key;
+  }
 }
 
 TEST(ScriptOnViews, ControlsInAHiddenFrameOrAHiddenFormTakeNoInput) {
