@@ -477,6 +477,7 @@ class Headless : public Backend {
         continue;
       }
       if (verb == "dump") {
+        if (!Trim(rest).empty()) ScriptError(number, line, "dump takes nothing after it");
         Action(number, "dump", std::string());
         Dump(false);
         continue;
@@ -554,6 +555,11 @@ class Headless : public Backend {
     static const char* const verbs[] = {"click", "dblclick", "set", "check", "tick", "select", "key", "mouse", "menu", "close"};
     if (std::find(std::begin(verbs), std::end(verbs), verb) == std::end(verbs)) ScriptError(number, line, "unknown action");
     Action(number, verb, spec);
+    // A word the action does not take would be dropped unseen: a click meant for a row
+    // would click the list.
+    bool takesMore = verb == "set" || verb == "check" || verb == "tick" || verb == "select" || verb == "key" ||
+                     verb == "mouse" || (verb == "click" && spec.find('.') != std::string::npos);
+    if (!takesMore && !Trim(rest).empty()) ScriptError(number, line, verb + " takes nothing after its target");
     if (verb == "close") {
       Target t = Resolve(number, line, spec, false);
       if (BlockedByModal(t.form)) return Ignored(number, line, "a modal window is open");
@@ -603,6 +609,8 @@ class Headless : public Backend {
         std::string arrow = Trim(rest);
         if (arrow != "up" && arrow != "down") ScriptError(number, line, "an up-down is clicked up or down");
         ud->UserArrow(arrow == "up");
+      } else if (!Trim(rest).empty()) {
+        ScriptError(number, line, "click takes nothing after its target");
       } else if (auto* m = dynamic_cast<Menu*>(c)) {
         if (m->OnClick) m->OnClick();
       } else {

@@ -175,7 +175,9 @@ TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
   };
   for (Case c : {Case{"click frmNowhere.btGo", "no loaded form"}, Case{"click frmProbe.btNone", "no control"},
                  Case{"set frmProbe.btGo text", "set needs"}, Case{"frobnicate frmProbe", "unknown action"},
-                 Case{"wait soon", "wait needs"}}) {
+                 Case{"wait soon", "wait needs"}, Case{"click frmProbe.lbItems 3", "takes nothing"},
+                 Case{"close frmProbe now", "takes nothing"}, Case{"dblclick frmProbe.btGo twice", "takes nothing"},
+                 Case{"dump frmProbe", "dump takes nothing"}}) {
     Harness h({c.line});
     EXPECT_EXIT(
         {
