@@ -66,13 +66,19 @@ std::optional<std::uint32_t> NextTimerDue() {
 void FireDueTimers() {
   Toolkit& t = TK();
   if (t.runningTimers == 0) return;
+  // Most calls find nothing due: look before copying the list.
+  std::uint32_t now = Now();
+  auto due = [now](const Timer* timer) {
+    return timer->Running() && !TimerAccess::Firing(*timer) && Until(TimerAccess::Due(*timer), now) <= 0;
+  };
+  if (std::none_of(t.timers.begin(), t.timers.end(), due)) return;
   std::vector<Timer*> snapshot = t.timers;
   for (Timer* timer : snapshot) {
     // A handler may have destroyed or stopped a later timer.
     if (std::find(t.timers.begin(), t.timers.end(), timer) == t.timers.end()) continue;
     if (!timer->Running() || TimerAccess::Firing(*timer)) continue;
-    std::uint32_t now = Now();
-    if (Until(TimerAccess::Due(*timer), now) <= 0) TimerAccess::Fire(*timer, now);
+    std::uint32_t at = Now();  // an earlier handler may have moved the clock
+    if (Until(TimerAccess::Due(*timer), at) <= 0) TimerAccess::Fire(*timer, at);
   }
 }
 
