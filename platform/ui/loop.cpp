@@ -224,7 +224,7 @@ bool Start(const StartOptions& options) {
 
 // ---------------------------------------------------------------- dialogs and services
 namespace {
-// A dialog's own loop while it is up: drawing and the timers that are due go on,
+// A message or input box's own loop while it is up: drawing and the due timers go on,
 // input to the windows waits until it is answered.
 void DialogLoop() {
   Toolkit& t = TK();
@@ -253,16 +253,12 @@ Text InputBox(const Text& prompt, const Text& title, const Text& defaultText) {
 
 Text BrowseFolderDialog(const Text& title, Form*) {
   if (!TK().backend) return Text();
-  DialogLoop();
   return TK().backend->FolderDialog(title).value_or(Text());
 }
 
 bool CommonDialog::Run(const char* kind) {
   std::optional<Text> result;
-  if (TK().backend) {
-    DialogLoop();
-    result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
-  }
+  if (TK().backend) result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
   fileName_ = result.value_or(Text());
   return result.has_value();
 }

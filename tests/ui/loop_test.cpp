@@ -243,7 +243,7 @@ TEST(MessageLoop, ModalFormBlocksInputToTheWindowsBelowIt) {
   EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u) << "closed by the last line";
 }
 
-TEST(MessageLoop, TimersThatAreDueRunWhileADialogIsUp) {
+TEST(MessageLoop, TimersThatAreDueRunWhileAMessageOrInputBoxIsUp) {
   class frmTwoTimers : public ui::Form {
    public:
     frmTwoTimers() : Form("frmTwoTimers", u"Timers") {
@@ -264,21 +264,18 @@ TEST(MessageLoop, TimersThatAreDueRunWhileADialogIsUp) {
     }
     ui::Timer clFirst{*this, "clFirst"};
     ui::Timer clSecond{*this, "clSecond"};
-    ui::CommonDialog cdMain{*this, "cdMain"};
     std::function<void()> openDialog;
     std::vector<std::string> order;
   };
   struct Case {
     const char* name;
-    void (*open)(frmTwoTimers&);
+    void (*open)();
   };
-  for (Case c : {Case{"msgbox", [](frmTwoTimers&) { ui::MsgBox(u"?", ui::vbOKOnly, u"T"); }},
-                 Case{"input", [](frmTwoTimers&) { ui::InputBox(u"?", u"T"); }},
-                 Case{"folder", [](frmTwoTimers&) { ui::BrowseFolderDialog(u"?"); }},
-                 Case{"open", [](frmTwoTimers& f) { f.cdMain.ShowOpen(); }}}) {
+  for (Case c : {Case{"msgbox", [] { ui::MsgBox(u"?", ui::vbOKOnly, u"T"); }},
+                 Case{"input", [] { ui::InputBox(u"?", u"T"); }}}) {
     Harness h({"wait 150", "close frmTwoTimers"});
     frmTwoTimers form;
-    form.openDialog = [&] { c.open(form); };
+    form.openDialog = c.open;
     form.Show();
     ui::RunMessageLoop();
     EXPECT_EQ(form.order, (std::vector<std::string>{"dialog opens", "second timer", "dialog answered"})) << c.name;
