@@ -1025,6 +1025,9 @@ int MsgBox(const Text& prompt, int buttons = vbOKOnly, const Text& title = Text(
 Text InputBox(const Text& prompt, const Text& title = Text(), const Text& defaultText = Text());
 // The folder dialog: the chosen folder in the program's form (C:\...), empty for Cancel.
 Text BrowseFolderDialog(const Text& title, Form* owner = nullptr);
+// True while a message box, input box or file or folder dialog is up (its own loop
+// may run timers meanwhile).
+bool DialogIsOpen();
 
 // The clipboard's text.
 void ClipboardClear();

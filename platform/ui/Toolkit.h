@@ -62,6 +62,7 @@ struct Toolkit {
   WindowHandle nextHandle = 0x10010;
   WindowHandle foreground = 0;
   int loopDepth = 0;
+  int dialogsOpen = 0;  // message, input, file and folder dialogs up at the moment
   int endAttempts = 0;
 };
 

@@ -231,10 +231,22 @@ void DialogLoop() {
   if (t.backendWork && t.backend) t.backend->Pump();
   FireDueTimers();
 }
+
+// Marks a dialog as up for its whole life, its own loop included.
+class OpenDialog {
+ public:
+  OpenDialog() { ++TK().dialogsOpen; }
+  ~OpenDialog() { --TK().dialogsOpen; }
+  OpenDialog(const OpenDialog&) = delete;
+  OpenDialog& operator=(const OpenDialog&) = delete;
+};
 }  // namespace
+
+bool DialogIsOpen() { return TK().dialogsOpen > 0; }
 
 int MsgBox(const Text& prompt, int buttons, const Text& title) {
   if (TK().backend) {
+    OpenDialog open;
     DialogLoop();
     return TK().backend->MessageBox(prompt, buttons, title);
   }
@@ -247,18 +259,25 @@ int MsgBox(const Text& prompt, int buttons, const Text& title) {
 
 Text InputBox(const Text& prompt, const Text& title, const Text& defaultText) {
   if (!TK().backend) return Text();
+  OpenDialog open;
   DialogLoop();
   return TK().backend->InputBox(prompt, title, defaultText).value_or(Text());
 }
 
 Text BrowseFolderDialog(const Text& title, Form*) {
   if (!TK().backend) return Text();
+  OpenDialog open;
+  DialogLoop();
   return TK().backend->FolderDialog(title).value_or(Text());
 }
 
 bool CommonDialog::Run(const char* kind) {
   std::optional<Text> result;
-  if (TK().backend) result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
+  if (TK().backend) {
+    OpenDialog open;
+    DialogLoop();
+    result = TK().backend->FileDialog(kind, filter_, fileName_, title_);
+  }
   fileName_ = result.value_or(Text());
   return result.has_value();
 }

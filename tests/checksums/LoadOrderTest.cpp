@@ -42,12 +42,17 @@ class LoadOrder : public testing_support::TempPrefixTest {
     CompareFoldersMode = 0;
     CompareFileListsMode = 0;
   }
-  // Arms the probe: it fires at the next servicing of the queue, once.
+  // Arms the probe: it fires at the next servicing of the queue outside a dialog, once.
   void Arm(const std::function<void(Picture&)>& take) {
     probe_.Load();
     probe_.tmr.SetInterval(1);
     probe_.tmr.SetEnabled(true);
     probe_.tmr.OnTimer = [this, take] {
+      // A dialog's own loop comes first: wait for the window's next servicing.
+      if (ui::DialogIsOpen()) {
+        ui::AdvanceClock(5);
+        return;
+      }
       probe_.tmr.SetEnabled(false);
       picture_.taken = true;
       take(picture_);

@@ -243,7 +243,7 @@ TEST(MessageLoop, ModalFormBlocksInputToTheWindowsBelowIt) {
   EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u) << "closed by the last line";
 }
 
-TEST(MessageLoop, TimersThatAreDueRunWhileAMessageOrInputBoxIsUp) {
+TEST(MessageLoop, TimersThatAreDueRunWhileADialogIsUp) {
   class frmTwoTimers : public ui::Form {
    public:
     frmTwoTimers() : Form("frmTwoTimers", u"Timers") {
@@ -254,30 +254,35 @@ TEST(MessageLoop, TimersThatAreDueRunWhileAMessageOrInputBoxIsUp) {
       clFirst.OnTimer = [this] {
         clFirst.SetEnabled(false);
         order.push_back("dialog opens");
-        if (openDialog) openDialog();
-        order.push_back("dialog answered");
+        if (openDialog) openDialog(*this);
+        order.push_back(ui::DialogIsOpen() ? "still up" : "dialog answered");
       };
       clSecond.OnTimer = [this] {
         clSecond.SetEnabled(false);
-        order.push_back("second timer");
+        order.push_back(ui::DialogIsOpen() ? "second timer, dialog up" : "second timer");
       };
     }
     ui::Timer clFirst{*this, "clFirst"};
     ui::Timer clSecond{*this, "clSecond"};
-    std::function<void()> openDialog;
+    ui::CommonDialog cdMain{*this, "cdMain"};
+    std::function<void(frmTwoTimers&)> openDialog;
     std::vector<std::string> order;
   };
   struct Case {
     const char* name;
-    void (*open)();
+    std::function<void(frmTwoTimers&)> open;
   };
-  for (Case c : {Case{"msgbox", [] { ui::MsgBox(u"?", ui::vbOKOnly, u"T"); }},
-                 Case{"input", [] { ui::InputBox(u"?", u"T"); }}}) {
+  for (const Case& c : {Case{"msgbox", [](frmTwoTimers&) { ui::MsgBox(u"?", ui::vbOKOnly, u"T"); }},
+                        Case{"input", [](frmTwoTimers&) { ui::InputBox(u"?", u"T"); }},
+                        Case{"folder", [](frmTwoTimers& f) { ui::BrowseFolderDialog(u"T", &f); }},
+                        Case{"open", [](frmTwoTimers& f) { f.cdMain.ShowOpen(); }},
+                        Case{"save", [](frmTwoTimers& f) { f.cdMain.ShowSave(); }}}) {
     Harness h({"wait 150", "close frmTwoTimers"});
     frmTwoTimers form;
     form.openDialog = c.open;
     form.Show();
     ui::RunMessageLoop();
-    EXPECT_EQ(form.order, (std::vector<std::string>{"dialog opens", "second timer", "dialog answered"})) << c.name;
+    EXPECT_EQ(form.order, (std::vector<std::string>{"dialog opens", "second timer, dialog up", "dialog answered"}))
+        << c.name;
   }
 }
