@@ -409,7 +409,7 @@ class Headless : public Backend {
     return result;
   }
 
-  std::optional<Text> Chosen(const char* kind, const Text& filter) {
+  std::optional<Text> Chosen(const char* kind, const Text& filter, const Text& title) {
     std::optional<Text> result;
     if (auto a = NextAnswer()) {
       if (a->kind == kind) {
@@ -418,14 +418,14 @@ class Headless : public Backend {
         ScriptError(a->line, Shown(*a), std::string("a ") + kind + " dialog opened, not this one");
       }
     }
-    Record(std::string("{\"event\":\"dialog\",\"kind\":\"") + kind + "\",\"filter\":" + JsonString(filter) +
-           ",\"result\":" + JsonString(result.value_or(Text())) + "}");
+    Record(std::string("{\"event\":\"dialog\",\"kind\":\"") + kind + "\",\"title\":" + JsonString(title) +
+           ",\"filter\":" + JsonString(filter) + ",\"result\":" + JsonString(result.value_or(Text())) + "}");
     return result;
   }
-  std::optional<Text> FileDialog(const char* kind, const Text& filter, const Text&, const Text&) override {
-    return Chosen(kind, filter);
+  std::optional<Text> FileDialog(const char* kind, const Text& filter, const Text&, const Text& title) override {
+    return Chosen(kind, filter, title);
   }
-  std::optional<Text> FolderDialog(const Text&) override { return Chosen("folder", Text()); }
+  std::optional<Text> FolderDialog(const Text& title) override { return Chosen("folder", Text(), title); }
 
   // ------------------------------------------------------------ waiting and the script
   WaitResult WaitIdle(std::int64_t timeoutMs) override {

@@ -165,6 +165,7 @@ TEST_F(CompareFolders, CancelledFolderDialogEndsTheProgram) {
   auto dialogs = Events("dialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ((*dialogs[0])["kind"].text, "folder");
+  EXPECT_EQ((*dialogs[0])["title"].text, "Выберите папку...");
   // The window is shown with its caption and then disappears as the program ends.
   std::vector<std::string> seen;
   for (const Json& record : trace_) {
