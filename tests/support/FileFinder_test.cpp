@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -237,6 +238,40 @@ TEST_F(FinderTree, WindowsTimersRunWhileTheWalkGoesOn) {
   std::size_t during = 0;
   for (std::size_t n : watch.seen) during += (n > 0 && n < files.size()) ? 1 : 0;
   EXPECT_GE(during, 4u) << "the timer fired between the files of the walk";
+}
+
+// Files and folders another program deletes while the walk is under way: the walk
+// ends, lists nothing twice and nothing of a folder that was gone before its turn.
+TEST_F(FinderTree, FilesThatVanishDuringTheWalkEndItCleanly) {
+  for (const char* name : {"a/1", "a/2", "a/3", "b/4", "b/c/5", "d/6"}) File(name);
+  ui::StartOptions toolkit;
+  toolkit.backend = "headless";
+  toolkit.quietLastDump = true;
+  ASSERT_TRUE(ui::Start(toolkit));
+  win::DWORD now = 0;
+  win::SetTickSource([&now] { return now += 1000; });
+  std::vector<Text> files;
+  frmWalkWatch watch(files);
+  bool deleted = false;
+  watch.clTick.OnTimer = [&] {
+    if (deleted || files.empty()) return;
+    deleted = true;  // the walk is inside a\ now
+    fs::remove(data_ / "a" / "3");
+    fs::remove_all(data_ / "b");
+  };
+  watch.Show();
+  watch.clTick.SetEnabled(true);
+  Text folder = At();
+  FindFiles(folder, u"*", files, false);
+  watch.Unload();
+  win::SetTickSource(nullptr);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(files.front(), At(u"a\\1"));
+  EXPECT_EQ(files.back(), At(u"d\\6"));
+  for (const Text& path : files) {
+    EXPECT_EQ(std::count(files.begin(), files.end(), path), 1) << cp::ToUtf8(path);
+    EXPECT_EQ(path.find(u"C:\\data\\b\\"), Text::npos) << "b was gone before its turn";
+  }
 }
 
 TEST(UpperBounds, AreTheHighestIndexAndMinusOneWhenEmpty) {
