@@ -47,8 +47,8 @@ Scratch& TheScratch() {
 const Text& BigFile() {
   Scratch& s = TheScratch();
   if (s.bigFile.empty()) {
-    // Sparse, so it takes no disk; the carry-less paths cost the same whatever the bytes
-    // (random bytes are measured in memory below).
+    // Sparse, so it takes no disk. Its zero bytes take the carry-less paths' ASCII
+    // widening; other shapes of bytes are measured in memory below.
     s.machine->MakeSparseFile("big.bin", kBigFile);
     s.bigFile = s.machine->Path("big.bin");
   }
@@ -105,11 +105,24 @@ void BM_ZlibCrc32File(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibCrc32File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The same comparison without the file reads: 1 MiB in memory.
-std::vector<unsigned char> MemoryBlock() {
+// The same comparison without the file reads: 1 MiB in memory, of random bytes, or
+// of text: plain ASCII, or Russian text (letters, blanks, now and then punctuation
+// from 0x80..0xBF such as guillemets and dashes).
+enum class Shape { Random, Ascii, Russian };
+
+std::vector<unsigned char> MemoryBlock(Shape shape = Shape::Random) {
   std::vector<unsigned char> bytes(kChunk);
   std::mt19937 random(1251);
-  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned r = static_cast<unsigned>(random());
+    switch (shape) {
+      case Shape::Random: bytes[i] = static_cast<unsigned char>(r); break;
+      case Shape::Ascii: bytes[i] = static_cast<unsigned char>(r % 7 == 0 ? ' ' : 'a' + r % 26); break;
+      case Shape::Russian:
+        bytes[i] = static_cast<unsigned char>(r % 7 == 0 ? ' ' : r % 401 == 0 ? 0xAB : r % 409 == 0 ? 0x97 : 0xC0 + r % 64);
+        break;
+    }
+  }
   return bytes;
 }
 
@@ -122,18 +135,19 @@ void BM_AnsiCRCMemory(benchmark::State& state) {
 BENCHMARK(BM_AnsiCRCMemory);
 
 // Each folding method alone (0 tables, 1 carry-less, 2 wide carry-less), as
-// machines without the instructions would run it; a method this processor lacks
-// falls back to its best.
+// machines without the instructions would run it, over each shape of bytes (0
+// random, 1 ASCII, 2 Russian text); a method this processor lacks falls back to
+// its best.
 void BM_AnsiCRCMethod(benchmark::State& state) {
   TheScratch();
   const auto method = static_cast<AnsiCRCMethod>(state.range(0));
   if (MachineAnsiCRCMethod() < method) state.SetLabel("not on this processor");
-  std::vector<unsigned char> bytes = MemoryBlock();
+  std::vector<unsigned char> bytes = MemoryBlock(static_cast<Shape>(state.range(1)));
   for (auto _ : state)
     benchmark::DoNotOptimize(UpdateAnsiCRCBy(method, 0xFFFFFFFFu, bytes.data(), bytes.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_AnsiCRCMethod)->DenseRange(0, 2);
+BENCHMARK(BM_AnsiCRCMethod)->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
 
 void BM_ZlibCrc32Memory(benchmark::State& state) {
   std::vector<unsigned char> bytes = MemoryBlock();

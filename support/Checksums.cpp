@@ -94,22 +94,27 @@ std::uint32_t TableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t
 }
 
 #ifdef ZEMFO_CARRYLESS
-// Carry-less multiplication path (x86 PCLMULQDQ with SSSE3), chosen at run time.
-// Each file byte is widened in registers to its two stream bytes, and the stream
-// is folded 64 bytes at a time; the last 16 bytes go through the table.
-constexpr std::size_t kFoldBytes = 32;  // file bytes per folding step
+// Carry-less multiplication paths (x86 PCLMULQDQ with SSSE3, and VPCLMULQDQ with
+// AVX2), chosen at run time. File bytes are widened in registers to their stream
+// bytes and the stream is folded 128 stream bytes (64 file bytes) a step in eight
+// lanes; what is left of the last 16 file bytes goes through the tables.
+constexpr std::size_t kGroup = 64;  // file bytes per folding step
+constexpr std::size_t kPiece = 16;  // file bytes per register
 
 struct CarrylessTables {
   AnsiCRCMethod method = AnsiCRCMethod::Table;
-  // Bytes 0x80..0xBF, by their low four bits, in four rows of sixteen.
+  // Bytes 0x80..0xBF by row of sixteen. Row r's lookup answers every byte of rows
+  // 0..r (and gives 0 above), so the rows are stored as differences: the
+  // exclusive-or of rows r..3 is what a byte of row r adds to its plain value.
   alignas(16) unsigned char irregularLo[4][16];
   alignas(16) unsigned char irregularHi[4][16];
   // Bytes 0xC0..0xFF are one run of characters: low byte = byte + runDelta.
   unsigned char runDelta = 0;
   unsigned char runHigh = 0;
-  // Fold constants: low halves move by 64 + L bits, high halves by L bits.
-  std::uint64_t fold512[2] = {0, 0};
+  // Fold constants by distance: low halves move by 64 + L bits, high halves by L.
   std::uint64_t fold128[2] = {0, 0};
+  std::uint64_t fold256[2] = {0, 0};
+  std::uint64_t fold512[2] = {0, 0};
   std::uint64_t fold1024[2] = {0, 0};
 };
 CarrylessTables carryless;
@@ -139,6 +144,11 @@ CpuFeatures DetectCpu() {
   return cpu;
 }
 
+void SetFold(std::uint64_t (&constants)[2], int bits) {
+  constants[0] = FoldConstant(64 + bits);
+  constants[1] = FoldConstant(bits);
+}
+
 void InitCarryless() {
   // The widening in registers relies on the page's shape: 0x00..0x7F map to
   // themselves and 0xC0..0xFF to one run of characters; otherwise the table path.
@@ -150,157 +160,223 @@ void InitCarryless() {
     if (cp::AnsiToChar(static_cast<unsigned char>(b)) != first + (b - 0xC0)) return;
   carryless.runDelta = static_cast<unsigned char>((first & 0xFF) - 0xC0);
   carryless.runHigh = static_cast<unsigned char>(first >> 8);
-  for (unsigned b = 0x80; b < 0xC0; ++b) {
-    char16_t ch = cp::AnsiToChar(static_cast<unsigned char>(b));
-    carryless.irregularLo[(b >> 4) & 3][b & 15] = static_cast<unsigned char>(ch & 0xFF);
-    carryless.irregularHi[(b >> 4) & 3][b & 15] = static_cast<unsigned char>(ch >> 8);
-  }
-  carryless.fold512[0] = FoldConstant(64 + 512);
-  carryless.fold512[1] = FoldConstant(512);
-  carryless.fold128[0] = FoldConstant(64 + 128);
-  carryless.fold128[1] = FoldConstant(128);
-  carryless.fold1024[0] = FoldConstant(64 + 1024);
-  carryless.fold1024[1] = FoldConstant(1024);
+  for (int row = 3; row >= 0; --row)
+    for (unsigned n = 0; n < 16; ++n) {
+      const unsigned b = 0x80 + 16 * static_cast<unsigned>(row) + n;
+      const char16_t ch = cp::AnsiToChar(static_cast<unsigned char>(b));
+      unsigned char lo = static_cast<unsigned char>((ch & 0xFF) ^ b);
+      unsigned char hi = static_cast<unsigned char>(ch >> 8);
+      for (int above = row + 1; above < 4; ++above) {
+        lo ^= carryless.irregularLo[above][n];
+        hi ^= carryless.irregularHi[above][n];
+      }
+      carryless.irregularLo[row][n] = lo;
+      carryless.irregularHi[row][n] = hi;
+    }
+  SetFold(carryless.fold128, 128);
+  SetFold(carryless.fold256, 256);
+  SetFold(carryless.fold512, 512);
+  SetFold(carryless.fold1024, 1024);
   carryless.method = ChooseAnsiCRCMethod(DetectCpu());
 }
 
 #define ZEMFO_TARGET __attribute__((target("pclmul,ssse3")))
+// The helpers go into the loops whole, so their lanes stay in registers.
+#define ZEMFO_INLINE inline __attribute__((always_inline))
 
-// 16 file bytes to their 32 stream bytes. A byte of 0x80..0xBF is looked up in
-// its row of sixteen; the saturating add gives every byte outside the row an
-// index with its top bit set, for which the lookup gives 0.
-ZEMFO_TARGET inline void Widen(const unsigned char* p, __m128i& first, __m128i& second) {
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i sixteen = _mm_set1_epi8(16);
-  const __m128i keep = _mm_set1_epi8(0x70);
-  __m128i index = _mm_xor_si128(b, _mm_set1_epi8(static_cast<char>(0x80)));
-  __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-#pragma GCC unroll 4
-  for (int row = 0; row < 4; ++row) {
-    const __m128i select = _mm_adds_epu8(index, keep);
-    lo = _mm_or_si128(lo, _mm_shuffle_epi8(
-                              _mm_load_si128(reinterpret_cast<const __m128i*>(carryless.irregularLo[row])), select));
-    hi = _mm_or_si128(hi, _mm_shuffle_epi8(
-                              _mm_load_si128(reinterpret_cast<const __m128i*>(carryless.irregularHi[row])), select));
-    index = _mm_sub_epi8(index, sixteen);
-  }
-  const __m128i upper = _mm_cmpgt_epi8(_mm_setzero_si128(), b);                     // 0x80..0xFF
-  const __m128i run = _mm_and_si128(upper, _mm_cmpgt_epi8(b, _mm_set1_epi8(-65)));  // 0xC0..0xFF
-  lo = _mm_or_si128(lo, _mm_andnot_si128(upper, b));
-  lo = _mm_or_si128(lo, _mm_and_si128(run, _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(carryless.runDelta)))));
-  hi = _mm_or_si128(hi, _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runHigh))));
+ZEMFO_TARGET ZEMFO_INLINE __m128i Load(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZEMFO_TARGET ZEMFO_INLINE __m128i Constants(const std::uint64_t (&k)[2]) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+}
+
+// 16 file bytes b (and v = b ^ 0x80) to their 32 stream bytes, in three shapes:
+// all below 0x80; none of 0x80..0xBF; any bytes.
+ZEMFO_TARGET ZEMFO_INLINE void WidenAscii(__m128i b, __m128i& first, __m128i& second) {
+  first = _mm_unpacklo_epi8(b, _mm_setzero_si128());
+  second = _mm_unpackhi_epi8(b, _mm_setzero_si128());
+}
+
+ZEMFO_TARGET ZEMFO_INLINE void WidenLetters(__m128i b, __m128i& first, __m128i& second) {
+  const __m128i run = _mm_cmpgt_epi8(_mm_setzero_si128(), b);
+  const __m128i lo = _mm_add_epi8(b, _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runDelta))));
+  const __m128i hi = _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runHigh)));
   first = _mm_unpacklo_epi8(lo, hi);
   second = _mm_unpackhi_epi8(lo, hi);
 }
 
-ZEMFO_TARGET inline __m128i Fold(__m128i acc, __m128i constants, __m128i data) {
+// Row r's index: v + 0x70 - 16r keeps the low four bits and has its top bit clear
+// just for bytes of rows 0..r; the saturating add keeps it set for the rest.
+ZEMFO_TARGET ZEMFO_INLINE void WidenAny(__m128i b, __m128i v, __m128i& first, __m128i& second) {
+  const __m128i run = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x3F));  // 0xC0..0xFF
+  __m128i lo = _mm_add_epi8(b, _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runDelta))));
+  __m128i hi = _mm_and_si128(run, _mm_set1_epi8(static_cast<char>(carryless.runHigh)));
+#pragma GCC unroll 4
+  for (int row = 0; row < 4; ++row) {
+    const __m128i select = _mm_adds_epu8(v, _mm_set1_epi8(static_cast<char>(0x70 - 16 * row)));
+    lo = _mm_xor_si128(lo, _mm_shuffle_epi8(Load(carryless.irregularLo[row]), select));
+    hi = _mm_xor_si128(hi, _mm_shuffle_epi8(Load(carryless.irregularHi[row]), select));
+  }
+  first = _mm_unpacklo_epi8(lo, hi);
+  second = _mm_unpackhi_epi8(lo, hi);
+}
+
+ZEMFO_TARGET ZEMFO_INLINE void WidenAny(const unsigned char* p, __m128i& first, __m128i& second) {
+  const __m128i b = Load(p);
+  WidenAny(b, _mm_xor_si128(b, _mm_set1_epi8(static_cast<char>(0x80))), first, second);
+}
+
+// 64 file bytes to the eight lanes of their 128 stream bytes, by the cheapest
+// shape that fits all of them.
+ZEMFO_TARGET ZEMFO_INLINE void WidenGroup(const unsigned char* p, __m128i (&d)[8]) {
+  const __m128i b[4] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48)};
+  const __m128i any = _mm_or_si128(_mm_or_si128(b[0], b[1]), _mm_or_si128(b[2], b[3]));
+  if (_mm_movemask_epi8(any) == 0) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) WidenAscii(b[i], d[2 * i], d[2 * i + 1]);
+    return;
+  }
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i v[4] = {_mm_xor_si128(b[0], top), _mm_xor_si128(b[1], top), _mm_xor_si128(b[2], top),
+                        _mm_xor_si128(b[3], top)};
+  // v of 0x80..0xBF is below 0x40: the smallest v, plus 0x40, then has its top bit clear.
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(v[0], v[1]), _mm_min_epu8(v[2], v[3]));
+  if (_mm_movemask_epi8(_mm_adds_epu8(least, _mm_set1_epi8(0x40))) == 0xFFFF) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) WidenLetters(b[i], d[2 * i], d[2 * i + 1]);
+    return;
+  }
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) WidenAny(b[i], v[i], d[2 * i], d[2 * i + 1]);
+}
+
+// acc moved forward by the constants' distance onto data.
+ZEMFO_TARGET ZEMFO_INLINE __m128i Fold(__m128i acc, __m128i constants, __m128i data) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, constants, 0x00),
                                      _mm_clmulepi64_si128(acc, constants, 0x11)),
                        data);
 }
 
-// blocks >= 1 steps of kFoldBytes file bytes.
-ZEMFO_TARGET std::uint32_t CarrylessUpdate(std::uint32_t crc, const unsigned char* p, std::size_t blocks) {
-  __m128i x0, x1, x2, x3;
-  Widen(p, x0, x1);
-  Widen(p + 16, x2, x3);
-  x0 = _mm_xor_si128(x0, _mm_cvtsi32_si128(static_cast<int>(crc)));
-  const __m128i k512 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold512));
-  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold128));
-  for (p += kFoldBytes; --blocks; p += kFoldBytes) {
-    __m128i d0, d1, d2, d3;
-    Widen(p, d0, d1);
-    Widen(p + 16, d2, d3);
-    x0 = Fold(x0, k512, d0);
-    x1 = Fold(x1, k512, d1);
-    x2 = Fold(x2, k512, d2);
-    x3 = Fold(x3, k512, d3);
+// Eight lanes in stream order down to one, then the pieces of 16 file bytes left
+// (count of them below kGroup), then the register of the last 16 stream bytes.
+ZEMFO_TARGET ZEMFO_INLINE std::uint32_t FinishLanes(__m128i (&x)[8], const unsigned char* p, std::size_t count) {
+  const __m128i k512 = Constants(carryless.fold512);
+  const __m128i k256 = Constants(carryless.fold256);
+  const __m128i k128 = Constants(carryless.fold128);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) x[i + 4] = Fold(x[i], k512, x[i + 4]);
+  x[6] = Fold(x[4], k256, x[6]);
+  x[7] = Fold(x[5], k256, x[7]);
+  __m128i last = Fold(x[6], k128, x[7]);
+  for (; count >= kPiece; count -= kPiece, p += kPiece) {
+    __m128i d0, d1;
+    WidenAny(p, d0, d1);
+    last = Fold(Fold(last, k128, d0), k128, d1);
   }
-  x1 = Fold(x0, k128, x1);
-  x2 = Fold(x1, k128, x2);
-  x3 = Fold(x2, k128, x3);
   alignas(16) unsigned char rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest), x3);
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), last);
   std::uint32_t r = 0;
   for (unsigned char byte : rest) r = (r >> 8) ^ CRCTable[(r ^ byte) & 0xFF];
   return r;
 }
 
+// count >= kGroup; takes every whole piece of 16 file bytes.
+ZEMFO_TARGET std::uint32_t CarrylessUpdate(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  __m128i x[8];
+  WidenGroup(p, x);
+  x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+  const __m128i k1024 = Constants(carryless.fold1024);
+  for (p += kGroup, count -= kGroup; count >= kGroup; p += kGroup, count -= kGroup) {
+    __m128i d[8];
+    WidenGroup(p, d);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) x[i] = Fold(x[i], k1024, d[i]);
+  }
+  return FinishLanes(x, p, count);
+}
+
 // The same with 256-bit registers (AVX2 and VPCLMULQDQ): 32 file bytes widened at
-// once, two 128-bit lanes folded per product.
+// once, two lanes folded per product.
 #define ZEMFO_TARGET_WIDE __attribute__((target("pclmul,avx2,vpclmulqdq")))
 
-ZEMFO_TARGET_WIDE inline __m256i BothLanes(const unsigned char* row) {
+ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i LoadWide(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i BothLanes(const unsigned char* row) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(row)));
 }
 
 // 32 file bytes to 64 stream bytes: first holds stream bytes 0-15 and 32-47,
-// second 16-31 and 48-63. A byte of 0x80..0xBF is looked up in its row of
-// sixteen; the saturating add gives every byte outside the row an index with its
-// top bit set, for which the lookup gives 0.
-ZEMFO_TARGET_WIDE inline void WidenWide(const unsigned char* p, __m256i& first, __m256i& second) {
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i sixteen = _mm256_set1_epi8(16);
-  const __m256i keep = _mm256_set1_epi8(0x70);
-  __m256i index = _mm256_xor_si256(b, _mm256_set1_epi8(static_cast<char>(0x80)));
-  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-#pragma GCC unroll 4
-  for (int row = 0; row < 4; ++row) {
-    const __m256i select = _mm256_adds_epu8(index, keep);
-    lo = _mm256_or_si256(lo, _mm256_shuffle_epi8(BothLanes(carryless.irregularLo[row]), select));
-    hi = _mm256_or_si256(hi, _mm256_shuffle_epi8(BothLanes(carryless.irregularHi[row]), select));
-    index = _mm256_sub_epi8(index, sixteen);
-  }
-  const __m256i upper = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b);  // 0x80..0xFF
-  const __m256i run = _mm256_and_si256(upper, _mm256_cmpgt_epi8(b, _mm256_set1_epi8(-65)));  // 0xC0..0xFF
-  lo = _mm256_or_si256(lo, _mm256_andnot_si256(upper, b));
-  lo = _mm256_or_si256(
-      lo, _mm256_and_si256(run, _mm256_add_epi8(b, _mm256_set1_epi8(static_cast<char>(carryless.runDelta)))));
-  hi = _mm256_or_si256(hi, _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runHigh))));
+// second 16-31 and 48-63; shapes as in the 128-bit widening.
+ZEMFO_TARGET_WIDE ZEMFO_INLINE void WidenWide(__m256i lo, __m256i hi, __m256i& first, __m256i& second) {
   first = _mm256_unpacklo_epi8(lo, hi);
   second = _mm256_unpackhi_epi8(lo, hi);
 }
 
-ZEMFO_TARGET_WIDE inline __m256i FoldWide(__m256i acc, __m256i constants, __m256i data) {
+ZEMFO_TARGET_WIDE ZEMFO_INLINE void WidenLettersWide(__m256i b, __m256i& first, __m256i& second) {
+  const __m256i run = _mm256_cmpgt_epi8(_mm256_setzero_si256(), b);
+  WidenWide(_mm256_add_epi8(b, _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runDelta)))),
+            _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runHigh))), first, second);
+}
+
+ZEMFO_TARGET_WIDE ZEMFO_INLINE void WidenAnyWide(__m256i b, __m256i v, __m256i& first, __m256i& second) {
+  const __m256i run = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x3F));
+  __m256i lo = _mm256_add_epi8(b, _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runDelta))));
+  __m256i hi = _mm256_and_si256(run, _mm256_set1_epi8(static_cast<char>(carryless.runHigh)));
+#pragma GCC unroll 4
+  for (int row = 0; row < 4; ++row) {
+    const __m256i select = _mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * row)));
+    lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(BothLanes(carryless.irregularLo[row]), select));
+    hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(BothLanes(carryless.irregularHi[row]), select));
+  }
+  WidenWide(lo, hi, first, second);
+}
+
+ZEMFO_TARGET_WIDE ZEMFO_INLINE void WidenGroupWide(const unsigned char* p, __m256i (&d)[4]) {
+  const __m256i b[2] = {LoadWide(p), LoadWide(p + 32)};
+  if (_mm256_movemask_epi8(_mm256_or_si256(b[0], b[1])) == 0) {
+    WidenWide(b[0], _mm256_setzero_si256(), d[0], d[1]);
+    WidenWide(b[1], _mm256_setzero_si256(), d[2], d[3]);
+    return;
+  }
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i v[2] = {_mm256_xor_si256(b[0], top), _mm256_xor_si256(b[1], top)};
+  const __m256i least = _mm256_min_epu8(v[0], v[1]);
+  if (_mm256_movemask_epi8(_mm256_adds_epu8(least, _mm256_set1_epi8(0x40))) == -1) {
+    WidenLettersWide(b[0], d[0], d[1]);
+    WidenLettersWide(b[1], d[2], d[3]);
+    return;
+  }
+  WidenAnyWide(b[0], v[0], d[0], d[1]);
+  WidenAnyWide(b[1], v[1], d[2], d[3]);
+}
+
+ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i FoldWide(__m256i acc, __m256i constants, __m256i data) {
   return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(acc, constants, 0x00),
                                            _mm256_clmulepi64_epi128(acc, constants, 0x11)),
                           data);
 }
 
-// blocks >= 1 steps of 2 * kFoldBytes file bytes.
-ZEMFO_TARGET_WIDE std::uint32_t CarrylessUpdateWide(std::uint32_t crc, const unsigned char* p, std::size_t blocks) {
-  // Four accumulators of two lanes: 256 stream bytes a step, each lane moving
-  // 1024 bits.
-  __m256i x0, x1, x2, x3;
-  WidenWide(p, x0, x1);
-  WidenWide(p + 32, x2, x3);
-  x0 = _mm256_xor_si256(x0, _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
-  const __m256i k1024 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold1024)));
-  for (p += 2 * kFoldBytes; --blocks; p += 2 * kFoldBytes) {
-    __m256i d0, d1, d2, d3;
-    WidenWide(p, d0, d1);
-    WidenWide(p + 32, d2, d3);
-    x0 = FoldWide(x0, k1024, d0);
-    x1 = FoldWide(x1, k1024, d1);
-    x2 = FoldWide(x2, k1024, d2);
-    x3 = FoldWide(x3, k1024, d3);
+// count >= kGroup; takes every whole piece of 16 file bytes. Four accumulators of
+// two lanes: each lane moves 1024 bits a step.
+ZEMFO_TARGET_WIDE std::uint32_t CarrylessUpdateWide(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  __m256i x[4];
+  WidenGroupWide(p, x);
+  x[0] = _mm256_xor_si256(x[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  const __m256i k1024 = _mm256_broadcastsi128_si256(Constants(carryless.fold1024));
+  for (p += kGroup, count -= kGroup; count >= kGroup; p += kGroup, count -= kGroup) {
+    __m256i d[4];
+    WidenGroupWide(p, d);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) x[i] = FoldWide(x[i], k1024, d[i]);
   }
   // Lanes in stream order: x0.0 x1.0 x0.1 x1.1 x2.0 x3.0 x2.1 x3.1.
-  const __m128i lanes[8] = {_mm256_castsi256_si128(x0), _mm256_castsi256_si128(x1),
-                            _mm256_extracti128_si256(x0, 1), _mm256_extracti128_si256(x1, 1),
-                            _mm256_castsi256_si128(x2), _mm256_castsi256_si128(x3),
-                            _mm256_extracti128_si256(x2, 1), _mm256_extracti128_si256(x3, 1)};
-  const __m128i k128 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(carryless.fold128));
-  __m128i folded = lanes[0];
-  for (int i = 1; i < 8; ++i)
-    folded = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(folded, k128, 0x00),
-                                         _mm_clmulepi64_si128(folded, k128, 0x11)),
-                           lanes[i]);
-  alignas(16) unsigned char rest[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rest), folded);
-  std::uint32_t r = 0;
-  for (unsigned char byte : rest) r = (r >> 8) ^ CRCTable[(r ^ byte) & 0xFF];
-  return r;
+  __m128i lanes[8] = {_mm256_castsi256_si128(x[0]),      _mm256_castsi256_si128(x[1]),
+                      _mm256_extracti128_si256(x[0], 1), _mm256_extracti128_si256(x[1], 1),
+                      _mm256_castsi256_si128(x[2]),      _mm256_castsi256_si128(x[3]),
+                      _mm256_extracti128_si256(x[2], 1), _mm256_extracti128_si256(x[3], 1)};
+  return FinishLanes(lanes, p, count);
 }
 #endif
 
@@ -382,19 +458,11 @@ std::uint32_t UpdateAnsiCRCBy(AnsiCRCMethod method, std::uint32_t crc, const uns
   InitAnsiTables();
 #ifdef ZEMFO_CARRYLESS
   method = std::min(method, carryless.method);
-  // The wide path leaves 64 to 127 bytes to the narrow one, so both run on every
-  // long piece.
-  if (count >= 6 * kFoldBytes && method == AnsiCRCMethod::CarrylessWide) {
-    std::size_t blocks = (count - 2 * kFoldBytes) / (2 * kFoldBytes);
-    crc = CarrylessUpdateWide(crc, p, blocks);
-    p += blocks * 2 * kFoldBytes;
-    count -= blocks * 2 * kFoldBytes;
-  }
-  if (count >= 2 * kFoldBytes && method != AnsiCRCMethod::Table) {
-    std::size_t blocks = count / kFoldBytes;
-    crc = CarrylessUpdate(crc, p, blocks);
-    p += blocks * kFoldBytes;
-    count -= blocks * kFoldBytes;
+  if (count >= kGroup && method != AnsiCRCMethod::Table) {
+    crc = method == AnsiCRCMethod::CarrylessWide && count >= 2 * kGroup ? CarrylessUpdateWide(crc, p, count)
+                                                                         : CarrylessUpdate(crc, p, count);
+    p += count & ~(kPiece - 1);
+    count &= kPiece - 1;
   }
 #else
   (void)method;

@@ -129,6 +129,35 @@ TEST_P(AnsiCRCMethods, AgreeWithTheTables) {
   if (MachineAnsiCRCMethod() < method) GTEST_SKIP() << "this processor lacks the method; its fallback was checked";
 }
 
+// Blocks are widened by the cheapest rule that fits all their bytes (plain ASCII;
+// ASCII and letters from 0xC0 on; anything), so one byte of another class at any
+// place of an otherwise plain block must switch the rule for the whole block.
+TEST_P(AnsiCRCMethods, OneOddByteAnywhereInAPlainBlock) {
+  const AnsiCRCMethod method = GetParam();
+  std::string ascii(300, 'a'), letters(300, '\xE0');
+  for (std::size_t i = 0; i < letters.size(); i += 3) letters[i] = static_cast<char>(i % 5 == 0 ? ' ' : 0xC0 + i % 64);
+  for (const std::string& base : {ascii, letters})
+    for (unsigned char odd : {0x00, 0x7F, 0x80, 0x98, 0xA8, 0xB9, 0xBF, 0xC0, 0xFF})
+      for (std::size_t at = 0; at < 260; ++at) {
+        std::string bytes = base;
+        bytes[at] = static_cast<char>(odd);
+        for (std::size_t offset : {0u, 3u}) {
+          const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+          const std::size_t length = bytes.size() - offset;
+          ASSERT_EQ(UpdateAnsiCRCBy(method, 0x12345678u, p, length),
+                    UpdateAnsiCRCBy(AnsiCRCMethod::Table, 0x12345678u, p, length))
+              << "byte " << int{odd} << " at " << at << " offset " << offset << (&base == &ascii ? " ascii" : " letters");
+        }
+      }
+  // Russian text with its punctuation, checked against the plain text CRC.
+  const std::string text = "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 \xAB\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0\xBB \x97 "
+                           "\xB8\xEB\xEA\xE0, \xB9 12; plain ASCII too. ";
+  std::string page;
+  while (page.size() < 1000) page += text;
+  const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+  EXPECT_EQ(static_cast<std::int32_t>(~UpdateAnsiCRCBy(method, 0xFFFFFFFFu, p, page.size())), CrcOfBytes(page));
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, AnsiCRCMethods,
                          testing::Values(AnsiCRCMethod::Carryless, AnsiCRCMethod::CarrylessWide),
                          [](const testing::TestParamInfo<AnsiCRCMethod>& param) {
