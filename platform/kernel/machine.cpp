@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,6 +50,9 @@ std::vector<std::function<void(win::DWORD)>>& Hooks() {
 }
 
 std::mutex tickMutex;
+// Whether a tick source is installed: the real clock, the usual case, then needs
+// neither the lock nor a copy of the source.
+std::atomic<bool> tickSourceSet{false};
 std::function<win::DWORD()>& TickSource() {
   static std::function<win::DWORD()> source;
   return source;
@@ -395,12 +399,15 @@ std::optional<Text> GetEnvironmentVariableA(const Text& name) {
 }
 
 DWORD GetTickCount() {
-  std::function<DWORD()> source;
-  {
-    std::lock_guard<std::mutex> lock(tickMutex);
-    source = TickSource();
+  if (tickSourceSet.load(std::memory_order_acquire)) {
+    // Called outside the lock: a source may itself change the source.
+    std::function<DWORD()> source;
+    {
+      std::lock_guard<std::mutex> lock(tickMutex);
+      source = TickSource();
+    }
+    if (source) return source();
   }
-  if (source) return source();
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
@@ -410,6 +417,7 @@ DWORD GetTickCount() {
 void SetTickSource(std::function<DWORD()> source) {
   std::lock_guard<std::mutex> lock(tickMutex);
   TickSource() = std::move(source);
+  tickSourceSet.store(static_cast<bool>(TickSource()), std::memory_order_release);
 }
 
 void AddExitHook(std::function<void(DWORD)> hook) {

@@ -2,8 +2,10 @@
 // environment block and command line.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/testing/TempPrefix.h"
 
@@ -145,6 +147,49 @@ TEST_F(MachineTest, TickSourceReplacesTheClockAndCanBeRemoved) {
   win::DWORD a = win::GetTickCount();
   win::DWORD b = win::GetTickCount();
   EXPECT_LE(b - a, 1000u);  // monotonic: never runs backwards
+}
+
+TEST_F(MachineTest, TickSourceMayReplaceItselfAndAnotherTakesOver) {
+  win::DWORD calls = 0;
+  // A source that hands over to another from inside its own call.
+  win::SetTickSource([&calls] {
+    ++calls;
+    win::SetTickSource([] { return win::DWORD(777); });
+    return win::DWORD(5);
+  });
+  EXPECT_EQ(win::GetTickCount(), 5u);
+  EXPECT_EQ(win::GetTickCount(), 777u);
+  EXPECT_EQ(win::GetTickCount(), 777u);
+  EXPECT_EQ(calls, 1u);
+  win::SetTickSource([] { return win::DWORD(42); });
+  EXPECT_EQ(win::GetTickCount(), 42u);
+  win::SetTickSource(nullptr);
+  EXPECT_NE(win::GetTickCount(), 42u);
+}
+
+TEST_F(MachineTest, TickCountStaysSoundWhileAnotherThreadSwapsTheSource) {
+  std::atomic<bool> stop{false};
+  std::thread swapper([&stop] {
+    for (int i = 0; i < 2000 && !stop; ++i) {
+      win::SetTickSource([] { return win::DWORD(9); });
+      win::SetTickSource(nullptr);
+    }
+  });
+  win::DWORD before = 0;
+  bool seen = false, sound = true;
+  for (int i = 0; i < 20000; ++i) {
+    win::DWORD t = win::GetTickCount();
+    if (t != 9u) {
+      // The real clock never runs backwards between two of its readings.
+      if (seen && t - before > 1000000u) sound = false;
+      before = t;
+      seen = true;
+    }
+  }
+  stop = true;
+  swapper.join();
+  win::SetTickSource(nullptr);
+  EXPECT_TRUE(sound);
 }
 
 TEST(ExitProcessTest, HooksRunInReverseOrderThenTheProcessEnds) {
