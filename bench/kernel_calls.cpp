@@ -1,6 +1,7 @@
 // The kernel's per-entry calls: a find over one folder of 20,000 files, the
-// attributes of each entry, path resolution with and without a case match, and
-// the open, read and close of one small file as a checksum of a walk does it.
+// attributes of each entry, path resolution with and without a case match, the
+// open, read and close of one small file as a checksum of a walk does it, and
+// names that do not exist yet in a large folder (new files, existence tests).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -83,6 +84,50 @@ void BM_PathExists(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(win::PathFileExistsA(path));
 }
 BENCHMARK(BM_PathExists);
+
+// The tick count on the real clock, read after every entry by progress timers.
+void BM_GetTickCount(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(win::GetTickCount());
+}
+BENCHMARK(BM_GetTickCount);
+
+// A name missing from a folder of 20,000 entries: the existence test of a
+// checksum list's entry that is gone.
+void BM_MissingNameInLargeFolder(benchmark::State& state) {
+  Text folder = Machine().Path("big") + u"\\Not There ";
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(win::PathFileExistsA(folder + cp::Ascii(std::to_string(i)) + u".dat"));
+    i = (i + 1) % kFiles;
+  }
+}
+BENCHMARK(BM_MissingNameInLargeFolder);
+
+// 20,000 new files in one empty folder, created and closed one by one, as a copy
+// that flattens a tree does; per_file is the cost of one.
+void BM_CreateNewFilesInOneFolder(benchmark::State& state) {
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string relative = "new/" + std::to_string(round++);
+    Machine().MakeFolder(relative);
+    Text folder = Machine().Path(relative) + u"\\New File ";
+    state.ResumeTiming();
+    for (int i = 0; i < kFiles; ++i) {
+      win::HANDLE h = win::CreateFileA(folder + cp::Ascii(std::to_string(i)) + u".dat", win::GENERIC_WRITE, 0,
+                                       win::CREATE_NEW);
+      if (h == win::INVALID_HANDLE_VALUE) {
+        state.SkipWithError("CreateFileA failed");
+        break;
+      }
+      win::CloseHandle(h);
+    }
+  }
+  state.counters["per_file"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateNewFilesInOneFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,10 +1,20 @@
 // Program paths to host paths: drive letters, relative forms, "/" as separator,
 // Win32 name rules and case-insensitive matching; the last error.
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/kernel/internal.h"
 
@@ -151,34 +161,340 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
   return true;
 }
 
-std::string FindInFolder(const std::string& hostDir, const Text& name) {
-  DIR* dir = ::opendir(hostDir.c_str());
-  if (!dir) return std::string();
-  std::vector<std::string> hostNames;
-  std::vector<Text> names;
-  std::string found;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    Text t = cp::FromUtf8(n);
-    if (vb::EqualsText(t, name)) {
-      found = n;
-      break;
+namespace {
+
+// Names of large folders, so that looking up a name that is not there (a new
+// file, the existence test of a missing one) does not read the whole folder each
+// time. A folder's entry is kept current by an inotify watch: the kernel queues
+// the event of every create, delete and rename in the folder before the call
+// that made it returns, whatever process made it, and every lookup applies the
+// queued events first. Without inotify an entry is keyed by the folder's mtime and
+// kept only when that mtime lies clearly before the reading began, so a change in
+// the same timestamp tick cannot hide behind an unchanged key. Only local file
+// systems qualify; anything else reads the folder every time.
+constexpr std::size_t kCacheMinEntries = 64;     // smaller folders are cheap to read
+constexpr std::size_t kCacheFolders = 32;        // folders kept at once
+constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
+
+struct FolderKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator<(const FolderKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+using NameIndex = std::unordered_map<Text, std::vector<std::string>>;
+
+struct FolderNames {
+  int wd = -1;                  // the inotify watch, -1 when kept by mtime alone
+  struct timespec mtime = {};   // the key of an entry without a watch
+  NameIndex byUpper;            // upper-cased name -> host names
+  NameIndex byAnsi;             // the same through the ANSI page, for names it changes
+  std::size_t count = 0;
+  bool shortValid = false;
+  std::unordered_map<Text, std::string> byShort;  // 8.3 name -> host name
+  std::uint64_t used = 0;
+};
+
+struct FolderCache {
+  pid_t owner = 0;
+  int fd = -1;
+  bool inotifyFailed = false;
+  bool watchesWanted = true;
+  std::map<FolderKey, FolderNames> folders;
+  std::map<int, FolderKey> byWatch;
+  std::size_t names = 0;
+  std::uint64_t clock = 0;
+};
+
+std::mutex cacheMutex;
+FolderCache& Cache() {
+  static FolderCache cache;
+  return cache;
+}
+
+void Insert(NameIndex& index, const Text& key, const std::string& host) {
+  std::vector<std::string>& v = index[key];
+  if (std::find(v.begin(), v.end(), host) == v.end()) v.push_back(host);
+}
+
+bool Erase(NameIndex& index, const Text& key, const std::string& host) {
+  auto it = index.find(key);
+  if (it == index.end()) return false;
+  auto pos = std::find(it->second.begin(), it->second.end(), host);
+  if (pos == it->second.end()) return false;
+  it->second.erase(pos);
+  if (it->second.empty()) index.erase(it);
+  return true;
+}
+
+void AddName(FolderCache& c, FolderNames& f, const std::string& host) {
+  Text t = cp::FromUtf8(host);
+  Text up = vb::UCase(t);
+  auto it = f.byUpper.find(up);
+  if (it != f.byUpper.end() && std::find(it->second.begin(), it->second.end(), host) != it->second.end()) return;
+  Insert(f.byUpper, up, host);
+  Text ansi = cp::ThroughAnsi(t);
+  if (ansi != t) Insert(f.byAnsi, vb::UCase(ansi), host);
+  ++f.count;
+  ++c.names;
+  f.shortValid = false;
+}
+
+void RemoveName(FolderCache& c, FolderNames& f, const std::string& host) {
+  Text t = cp::FromUtf8(host);
+  if (!Erase(f.byUpper, vb::UCase(t), host)) return;
+  Text ansi = cp::ThroughAnsi(t);
+  if (ansi != t) Erase(f.byAnsi, vb::UCase(ansi), host);
+  --f.count;
+  --c.names;
+  f.shortValid = false;
+}
+
+void DropFolder(FolderCache& c, std::map<FolderKey, FolderNames>::iterator it, bool removeWatch) {
+  if (it->second.wd >= 0) {
+    if (removeWatch && c.fd >= 0) ::inotify_rm_watch(c.fd, it->second.wd);
+    c.byWatch.erase(it->second.wd);
+  }
+  c.names -= it->second.count;
+  c.folders.erase(it);
+}
+
+void DropAll(FolderCache& c) {
+  if (c.fd >= 0) ::close(c.fd);  // the watches go with it
+  c.fd = -1;
+  c.folders.clear();
+  c.byWatch.clear();
+  c.names = 0;
+}
+
+// Applies every event queued since the last call; a lost event drops everything.
+void Drain(FolderCache& c) {
+  if (c.fd < 0) return;
+  alignas(struct inotify_event) char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(c.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // EAGAIN: nothing more queued
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        DropAll(c);
+        return;
+      }
+      auto w = c.byWatch.find(e->wd);
+      if (w == c.byWatch.end()) continue;
+      auto f = c.folders.find(w->second);
+      if (f == c.folders.end()) continue;
+      if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+        DropFolder(c, f, !(e->mask & IN_IGNORED));
+        continue;
+      }
+      if (e->len == 0) continue;
+      std::string name(e->name);
+      if (e->mask & (IN_CREATE | IN_MOVED_TO)) AddName(c, f->second, name);
+      if (e->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(c, f->second, name);
     }
-    hostNames.push_back(std::move(n));
-    names.push_back(std::move(t));
+  }
+}
+
+// Local file systems whose directory changes all pass through this kernel.
+bool LocalFileSystem(int dirFd) {
+  struct statfs fs;
+  if (::fstatfs(dirFd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a folder's mtime lies far enough before now that any later change
+// gets another one: timestamps come from a clock that runs up to a tick behind,
+// and a file system that keeps whole seconds says so with zero nanoseconds.
+bool SettledBefore(const struct timespec& mtime, const struct timespec& now) {
+  std::int64_t margin = mtime.tv_nsec == 0 ? 2000000000LL : 50000000LL;
+  std::int64_t m = static_cast<std::int64_t>(mtime.tv_sec) * 1000000000LL + mtime.tv_nsec;
+  std::int64_t t = static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  return m + margin < t;
+}
+
+bool ReadNames(int dirFd, std::vector<std::string>& out) {
+  int fd = ::dup(dirFd);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  ::rewinddir(dir);
+  while (struct dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    out.emplace_back(n);
   }
   ::closedir(dir);
-  if (!found.empty()) return found;
+  return true;
+}
+
+// The host name in a list matching name: case-insensitively, then through the
+// ANSI page, then by 8.3 name.
+std::string MatchIn(const std::vector<std::string>& hostNames, const Text& name) {
+  std::vector<Text> names;
+  names.reserve(hostNames.size());
+  for (const std::string& n : hostNames) {
+    Text t = cp::FromUtf8(n);
+    if (vb::EqualsText(t, name)) return n;
+    names.push_back(std::move(t));
+  }
   // A name the ANSI page turned into substitutes still finds its entry.
   for (std::size_t i = 0; i < names.size(); ++i)
     if (vb::EqualsText(cp::ThroughAnsi(names[i]), name)) return hostNames[i];
   if (name.find(u'~') != Text::npos) {
-    std::vector<Text> shortNames = ShortNames(names);
+    std::vector<Text> shortNames = kernel::ShortNames(names);
     for (std::size_t i = 0; i < names.size(); ++i)
       if (!shortNames[i].empty() && vb::EqualsText(shortNames[i], name)) return hostNames[i];
   }
   return std::string();
+}
+
+std::string MatchIn(FolderNames& f, const Text& name) {
+  Text up = vb::UCase(name);
+  auto first = [](const std::vector<std::string>& v) { return *std::min_element(v.begin(), v.end()); };
+  auto it = f.byUpper.find(up);
+  if (it != f.byUpper.end()) return first(it->second);
+  it = f.byAnsi.find(up);
+  if (it != f.byAnsi.end()) return first(it->second);
+  if (name.find(u'~') == Text::npos) return std::string();
+  if (!f.shortValid) {
+    std::vector<std::string> hosts;
+    std::vector<Text> names;
+    for (const auto& [key, v] : f.byUpper)
+      for (const std::string& h : v) {
+        hosts.push_back(h);
+        names.push_back(cp::FromUtf8(h));
+      }
+    std::vector<Text> shorts = kernel::ShortNames(names);
+    f.byShort.clear();
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+      if (!shorts[i].empty()) f.byShort.emplace(shorts[i], hosts[i]);
+    f.shortValid = true;
+  }
+  auto s = f.byShort.find(up);
+  return s == f.byShort.end() ? std::string() : s->second;
+}
+
+void MakeRoom(FolderCache& c, std::size_t incoming) {
+  while (!c.folders.empty() && (c.folders.size() >= kCacheFolders || c.names + incoming > kCacheNames)) {
+    auto oldest = c.folders.begin();
+    for (auto it = c.folders.begin(); it != c.folders.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    DropFolder(c, oldest, true);
+  }
+}
+
+// Keeps the names of a large folder: under a watch taken before they are read
+// again, or under its mtime when that is settled.
+void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const FolderKey& key,
+              const struct stat& before, const struct timespec& readStart, const std::vector<std::string>& read) {
+  if (read.size() < kCacheMinEntries || read.size() > kCacheNames || !LocalFileSystem(dirFd)) return;
+  FolderNames f;
+  std::vector<std::string> names;
+  if (c.fd < 0 && !c.inotifyFailed && c.watchesWanted) {
+    c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (c.fd < 0) c.inotifyFailed = true;  // out of instances: mtime keys only
+  }
+  if (c.fd >= 0) {
+    int wd = ::inotify_add_watch(c.fd, hostDir.c_str(),
+                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_ONLYDIR | IN_DONT_FOLLOW);
+    struct stat again;
+    bool same = wd >= 0 && ::stat(hostDir.c_str(), &again) == 0 && again.st_dev == key.dev && again.st_ino == key.ino;
+    if (wd >= 0 && (!same || c.byWatch.count(wd))) {
+      // Another folder took the path meanwhile, or one kept already shares the watch.
+      if (!same && !c.byWatch.count(wd)) ::inotify_rm_watch(c.fd, wd);
+      return;
+    }
+    if (wd >= 0) {
+      // Read after the watch is in place: a change during the reading is both
+      // seen here and queued, and applying it again changes nothing.
+      if (!ReadNames(dirFd, names)) {
+        ::inotify_rm_watch(c.fd, wd);
+        return;
+      }
+      f.wd = wd;
+    }
+  }
+  if (f.wd < 0) {
+    if (!SettledBefore(before.st_mtim, readStart)) return;
+    names = read;
+    f.mtime = before.st_mtim;
+  }
+  MakeRoom(c, names.size());
+  for (const std::string& n : names) AddName(c, f, n);
+  f.used = ++c.clock;
+  if (f.wd >= 0) c.byWatch[f.wd] = key;
+  c.folders[key] = std::move(f);
+}
+
+}  // namespace
+
+void UseFolderWatches(bool on) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  DropAll(Cache());
+  Cache().watchesWanted = on;
+}
+
+std::string FindInFolder(const std::string& hostDir, const Text& name) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = Cache();
+  pid_t self = ::getpid();
+  if (c.owner != self) {
+    // A forked child shares the parent's event queue: reading it would take
+    // the parent's events. It starts afresh.
+    DropAll(c);
+    c.owner = self;
+    c.inotifyFailed = false;
+  }
+  Drain(c);
+  struct stat st;
+  if (!c.folders.empty() && ::stat(hostDir.c_str(), &st) == 0) {
+    auto it = c.folders.find(FolderKey{st.st_dev, st.st_ino});
+    if (it != c.folders.end()) {
+      if (it->second.wd >= 0 || SameTime(it->second.mtime, st.st_mtim)) {
+        it->second.used = ++c.clock;
+        return MatchIn(it->second, name);
+      }
+      DropFolder(c, it, true);
+    }
+  }
+  int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return std::string();
+  if (::fstat(dirFd, &st) != 0) {
+    ::close(dirFd);
+    return std::string();
+  }
+  FolderKey key{st.st_dev, st.st_ino};
+  struct timespec readStart;
+  ::clock_gettime(CLOCK_REALTIME, &readStart);
+  std::vector<std::string> hostNames;
+  std::string found;
+  if (ReadNames(dirFd, hostNames)) {
+    found = MatchIn(hostNames, name);
+    Remember(c, hostDir, dirFd, key, st, readStart, hostNames);
+  }
+  ::close(dirFd);
+  return found;
 }
 
 bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards) {
@@ -215,7 +531,18 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
     return true;
   }
   std::string current = drive->hostRoot;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  std::size_t from = 0;
+  if (parts.size() > 1) {
+    // Mostly only the last name is missing or in another case (a new file): the
+    // folders above then need no walk of their own.
+    std::string parent = drive->hostRoot;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent = JoinHost(parent, cp::ToUtf8(parts[i]));
+    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      current = parent;
+      from = parts.size() - 1;
+    }
+  }
+  for (std::size_t i = from; i < parts.size(); ++i) {
     std::string given = cp::ToUtf8(parts[i]);
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();

@@ -1,5 +1,15 @@
 // Path resolution: separators, relative forms, Win32 name rules, names through
 // the ANSI page and case-insensitive matching.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <tuple>
+
+#include "platform/kernel/internal.h"
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::TempPrefixTest;
@@ -102,5 +112,164 @@ TEST_F(PathsTest, ShortNamesResolveToTheirFile) {
   EXPECT_EQ(win::GetShortPathNameA(machine.Path("missing.txt")), u"");
   EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
 }
+
+// Large folders keep their names between calls; a change made between two calls,
+// by another process or on the host, must show in the next one. Both ways of
+// keeping them: under a watch, and by the folder's mtime.
+enum class Actor { Host, OtherProcess };
+
+class FolderChangesTest : public TempPrefixTest, public ::testing::WithParamInterface<std::tuple<bool, Actor>> {
+ protected:
+  void SetUp() override {
+    kernel::UseFolderWatches(std::get<0>(GetParam()));
+    for (int i = 0; i < 200; ++i) machine.MakeFile("big/Entry " + std::to_string(i) + ".dat");
+    Settle();
+    Warm();
+  }
+  void TearDown() override { kernel::UseFolderWatches(true); }
+
+  // An mtime well in the past, so that a folder kept by its mtime is kept; each
+  // one another, as the host's clock gives every change its own.
+  void Settle() {
+    ++settled;
+    struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600 - settled, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, machine.Host("big").c_str(), old, 0), 0);
+  }
+  // A lookup of a missing name: the folder's names are now kept.
+  void Warm() { EXPECT_FALSE(win::PathFileExistsA(machine.Path("big") + u"\\warm-up missing")); }
+
+  Text Big(const Text& name) { return machine.Path("big") + u"\\" + name; }
+
+  int settled = 0;
+
+  // Runs a change as the test's actor: host calls here, or the layer's calls in
+  // a forked process that has looked at the folder itself first.
+  void Change(const std::function<void()>& onHost, const std::function<bool()>& inProcess) {
+    if (std::get<1>(GetParam()) == Actor::Host) {
+      onHost();
+    } else {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        win::PathFileExistsA(Big(u"child warm-up missing"));
+        ::_exit(inProcess() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    if (!std::get<0>(GetParam())) Settle();  // the worst case for an mtime key: it is old again
+  }
+
+  std::vector<Text> Found(const Text& pattern) {
+    std::vector<Text> names;
+    win::WIN32_FIND_DATA d;
+    win::HANDLE h = win::FindFirstFileA(pattern, d);
+    if (h == win::INVALID_HANDLE_VALUE) return names;
+    do names.push_back(d.cFileName);
+    while (win::FindNextFileA(h, d));
+    win::FindClose(h);
+    return names;
+  }
+};
+
+TEST_P(FolderChangesTest, CreatedRenamedAndDeletedElsewhereShowInTheNextCall) {
+  namespace fs = std::filesystem;
+  Change([&] { machine.MakeFile("big/Fresh.txt", "x"); },
+         [&] {
+           win::HANDLE h = win::CreateFileA(Big(u"Fresh.txt"), win::GENERIC_WRITE, 0, win::CREATE_NEW);
+           return h != win::INVALID_HANDLE_VALUE && win::CloseHandle(h);
+         });
+  EXPECT_TRUE(win::PathFileExistsA(Big(u"Fresh.txt")));
+  EXPECT_TRUE(win::PathFileExistsA(Big(u"FRESH.TXT")));
+  EXPECT_EQ(host::ToHostPath(Big(u"fresh.TXT")), machine.Host("big/Fresh.txt"));
+  EXPECT_EQ(win::CreateFileA(Big(u"FRESH.txt"), win::GENERIC_WRITE, 0, win::CREATE_NEW), win::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_EQ(Found(Big(u"fresh.*")), std::vector<Text>{u"Fresh.txt"});
+
+  Change([&] { fs::rename(machine.Host("big/Fresh.txt"), machine.Host("big/Renamed.txt")); },
+         [&] { return win::MoveFileExA(Big(u"FRESH.TXT"), Big(u"Renamed.txt"), 0); });
+  EXPECT_FALSE(win::PathFileExistsA(Big(u"FRESH.TXT")));
+  EXPECT_FALSE(win::PathFileExistsA(Big(u"Fresh.txt")));
+  EXPECT_EQ(host::ToHostPath(Big(u"RENAMED.TXT")), machine.Host("big/Renamed.txt"));
+  EXPECT_TRUE(Found(Big(u"fresh.*")).empty());
+  EXPECT_EQ(Found(Big(u"RENAMED.TXT")), std::vector<Text>{u"Renamed.txt"});
+
+  Change([&] { fs::remove(machine.Host("big/Renamed.txt")); },
+         [&] { return win::DeleteFileA(Big(u"renamed.TXT")); });
+  EXPECT_FALSE(win::PathFileExistsA(Big(u"RENAMED.TXT")));
+  EXPECT_TRUE(Found(Big(u"renamed.*")).empty());
+  // The name is free again: a new file takes the case it is given.
+  win::HANDLE h = win::CreateFileA(Big(u"RENAMED.txt"), win::GENERIC_WRITE, 0, win::CREATE_NEW);
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  win::CloseHandle(h);
+  EXPECT_TRUE(machine.Exists("big/RENAMED.txt"));
+  EXPECT_FALSE(machine.Exists("big/Renamed.txt"));
+}
+
+TEST_P(FolderChangesTest, ShortNamesFollowChangesElsewhere) {
+  Change([&] { machine.MakeFile("big/A Long Name For Short.txt", "x"); },
+         [&] {
+           win::HANDLE h = win::CreateFileA(Big(u"A Long Name For Short.txt"), win::GENERIC_WRITE, 0, win::CREATE_NEW);
+           return h != win::INVALID_HANDLE_VALUE && win::CloseHandle(h);
+         });
+  EXPECT_EQ(host::ToHostPath(Big(u"alongn~1.txt")), machine.Host("big/A Long Name For Short.txt"));
+  Change([&] { std::filesystem::remove(machine.Host("big/A Long Name For Short.txt")); },
+         [&] { return win::DeleteFileA(Big(u"ALONGN~1.TXT")); });
+  EXPECT_EQ(win::GetFileAttributesA(Big(u"ALONGN~1.TXT")), win::INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_P(FolderChangesTest, AFolderPutInTheOldOnesPlaceIsLookedAtAfresh) {
+  Change(
+      [&] {
+        std::filesystem::remove_all(machine.Host("big"));
+        for (int i = 0; i < 100; ++i) machine.MakeFile("big/Other " + std::to_string(i) + ".dat");
+      },
+      [&] {
+        std::filesystem::remove_all(machine.Host("big"));
+        for (int i = 0; i < 100; ++i) {
+          win::CreateDirectoryA(machine.Path("big"));
+          win::HANDLE h = win::CreateFileA(Big(u"Other " + cp::Ascii(std::to_string(i)) + u".dat"), win::GENERIC_WRITE,
+                                           0, win::CREATE_NEW);
+          if (h == win::INVALID_HANDLE_VALUE) return false;
+          win::CloseHandle(h);
+        }
+        return true;
+      });
+  EXPECT_FALSE(win::PathFileExistsA(Big(u"ENTRY 5.DAT")));
+  EXPECT_EQ(host::ToHostPath(Big(u"OTHER 5.DAT")), machine.Host("big/Other 5.dat"));
+}
+
+// A forked child shares the parent's event queue: its lookups must not take the
+// events of a change the parent has yet to see.
+TEST_P(FolderChangesTest, AChildsLookupsLeaveTheParentItsEvents) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(go[1]);
+    char c;
+    if (::read(go[0], &c, 1) != 1) ::_exit(3);
+    ::_exit(win::PathFileExistsA(Big(u"LATE.TXT")) ? 0 : 1);
+  }
+  ::close(go[0]);
+  machine.MakeFile("big/Late.txt", "x");
+  if (!std::get<0>(GetParam())) Settle();
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(host::ToHostPath(Big(u"late.TXT")), machine.Host("big/Late.txt"));
+  EXPECT_TRUE(win::PathFileExistsA(Big(u"LATE.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, FolderChangesTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(Actor::Host, Actor::OtherProcess)),
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param) ? "Watched" : "ByMtime") +
+                                  (std::get<1>(test.param) == Actor::Host ? "_Host" : "_OtherProcess");
+                         });
 
 }  // namespace
