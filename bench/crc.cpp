@@ -134,7 +134,8 @@ void BM_AnsiCRCMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AnsiCRCMemory);
 
-// Each folding method alone (0 tables, 1 carry-less, 2 wide carry-less), as
+// Each folding method alone (0 tables, 1 carry-less, 2 carry-less widening with
+// AVX2, 3 wide carry-less), as
 // machines without the instructions would run it, over each shape of bytes (0
 // random, 1 ASCII, 2 Russian text); a method this processor lacks falls back to
 // its best.
@@ -147,7 +148,7 @@ void BM_AnsiCRCMethod(benchmark::State& state) {
     benchmark::DoNotOptimize(UpdateAnsiCRCBy(method, 0xFFFFFFFFu, bytes.data(), bytes.size()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_AnsiCRCMethod)->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+BENCHMARK(BM_AnsiCRCMethod)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
 
 void BM_ZlibCrc32Memory(benchmark::State& state) {
   std::vector<unsigned char> bytes = MemoryBlock();

@@ -298,7 +298,8 @@ ZEMFO_TARGET std::uint32_t CarrylessUpdate(std::uint32_t crc, const unsigned cha
 
 // The same with 256-bit registers (AVX2 and VPCLMULQDQ): 32 file bytes widened at
 // once, two lanes folded per product.
-#define ZEMFO_TARGET_WIDE __attribute__((target("pclmul,avx2,vpclmulqdq")))
+#define ZEMFO_TARGET_WIDE __attribute__((target("pclmul,avx2")))
+#define ZEMFO_TARGET_VPCLMUL __attribute__((target("pclmul,avx2,vpclmulqdq")))
 
 ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i LoadWide(const unsigned char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -352,7 +353,36 @@ ZEMFO_TARGET_WIDE ZEMFO_INLINE void WidenGroupWide(const unsigned char* p, __m25
   WidenAnyWide(b[1], v[1], d[2], d[3]);
 }
 
-ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i FoldWide(__m256i acc, __m256i constants, __m256i data) {
+// 128-bit products over bytes widened in 256-bit registers (AVX2 without VPCLMULQDQ).
+#define ZEMFO_TARGET_AVX2 __attribute__((target("pclmul,avx2")))
+
+ZEMFO_TARGET_AVX2 std::uint32_t CarrylessUpdateAvx2(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+  // Lanes in stream order from the widened halves: d0.0 d1.0 d0.1 d1.1 d2.0 d3.0 d2.1 d3.1.
+  const auto split = [](const __m256i (&d)[4], __m128i (&x)[8]) ZEMFO_TARGET_AVX2 {
+    for (int i = 0; i < 2; ++i) {
+      x[4 * i] = _mm256_castsi256_si128(d[2 * i]);
+      x[4 * i + 1] = _mm256_castsi256_si128(d[2 * i + 1]);
+      x[4 * i + 2] = _mm256_extracti128_si256(d[2 * i], 1);
+      x[4 * i + 3] = _mm256_extracti128_si256(d[2 * i + 1], 1);
+    }
+  };
+  __m256i wide[4];
+  __m128i x[8];
+  WidenGroupWide(p, wide);
+  split(wide, x);
+  x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+  const __m128i k1024 = Constants(carryless.fold1024);
+  for (p += kGroup, count -= kGroup; count >= kGroup; p += kGroup, count -= kGroup) {
+    __m128i d[8];
+    WidenGroupWide(p, wide);
+    split(wide, d);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) x[i] = Fold(x[i], k1024, d[i]);
+  }
+  return FinishLanes(x, p, count);
+}
+
+ZEMFO_TARGET_VPCLMUL ZEMFO_INLINE __m256i FoldWide(__m256i acc, __m256i constants, __m256i data) {
   return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(acc, constants, 0x00),
                                            _mm256_clmulepi64_epi128(acc, constants, 0x11)),
                           data);
@@ -360,7 +390,7 @@ ZEMFO_TARGET_WIDE ZEMFO_INLINE __m256i FoldWide(__m256i acc, __m256i constants, 
 
 // count >= kGroup; takes every whole piece of 16 file bytes. Four accumulators of
 // two lanes: each lane moves 1024 bits a step.
-ZEMFO_TARGET_WIDE std::uint32_t CarrylessUpdateWide(std::uint32_t crc, const unsigned char* p, std::size_t count) {
+ZEMFO_TARGET_VPCLMUL std::uint32_t CarrylessUpdateWide(std::uint32_t crc, const unsigned char* p, std::size_t count) {
   __m256i x[4];
   WidenGroupWide(p, x);
   x[0] = _mm256_xor_si256(x[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
@@ -434,7 +464,8 @@ std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text) {
 AnsiCRCMethod ChooseAnsiCRCMethod(const CpuFeatures& cpu) {
 #ifdef ZEMFO_CARRYLESS
   if (!cpu.ssse3 || !cpu.pclmul) return AnsiCRCMethod::Table;
-  return cpu.avx2 && cpu.vpclmulqdq ? AnsiCRCMethod::CarrylessWide : AnsiCRCMethod::Carryless;
+  if (!cpu.avx2) return AnsiCRCMethod::Carryless;
+  return cpu.vpclmulqdq ? AnsiCRCMethod::CarrylessWide : AnsiCRCMethod::CarrylessAvx2;
 #else
   (void)cpu;
   return AnsiCRCMethod::Table;
@@ -459,8 +490,12 @@ std::uint32_t UpdateAnsiCRCBy(AnsiCRCMethod method, std::uint32_t crc, const uns
 #ifdef ZEMFO_CARRYLESS
   method = std::min(method, carryless.method);
   if (count >= kGroup && method != AnsiCRCMethod::Table) {
-    crc = method == AnsiCRCMethod::CarrylessWide && count >= 2 * kGroup ? CarrylessUpdateWide(crc, p, count)
-                                                                         : CarrylessUpdate(crc, p, count);
+    if (method == AnsiCRCMethod::CarrylessWide && count >= 2 * kGroup)
+      crc = CarrylessUpdateWide(crc, p, count);
+    else if (method >= AnsiCRCMethod::CarrylessAvx2)
+      crc = CarrylessUpdateAvx2(crc, p, count);
+    else
+      crc = CarrylessUpdate(crc, p, count);
     p += count & ~(kPiece - 1);
     count &= kPiece - 1;
   }

@@ -42,9 +42,10 @@ std::uint32_t UpdateAnsiCRC(std::uint32_t crc, const unsigned char* bytes, std::
 std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text);
 
 // The ways file bytes are folded into the register: through tables, or by
-// carry-less products in 128-bit or 256-bit registers (x86 with SSSE3 and PCLMUL,
-// and AVX2 with VPCLMULQDQ). Each gives the same register as the tables.
-enum class AnsiCRCMethod { Table, Carryless, CarrylessWide };
+// carry-less products in 128-bit registers (x86 with SSSE3 and PCLMUL; with AVX2
+// the bytes are widened 32 at a time), or in 256-bit registers (AVX2 with
+// VPCLMULQDQ). Each gives the same register as the tables.
+enum class AnsiCRCMethod { Table, Carryless, CarrylessAvx2, CarrylessWide };
 struct CpuFeatures {
   bool ssse3 = false, pclmul = false, avx2 = false, vpclmulqdq = false;
 };

@@ -159,9 +159,14 @@ TEST_P(AnsiCRCMethods, OneOddByteAnywhereInAPlainBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, AnsiCRCMethods,
-                         testing::Values(AnsiCRCMethod::Carryless, AnsiCRCMethod::CarrylessWide),
+                         testing::Values(AnsiCRCMethod::Carryless, AnsiCRCMethod::CarrylessAvx2,
+                                         AnsiCRCMethod::CarrylessWide),
                          [](const testing::TestParamInfo<AnsiCRCMethod>& param) {
-                           return param.param == AnsiCRCMethod::Carryless ? "Carryless" : "CarrylessWide";
+                           switch (param.param) {
+                             case AnsiCRCMethod::Carryless: return "Carryless";
+                             case AnsiCRCMethod::CarrylessAvx2: return "CarrylessAvx2";
+                             default: return "CarrylessWide";
+                           }
                          });
 
 // A processor without the instructions takes the tables; each wider method needs
@@ -175,7 +180,7 @@ TEST(AnsiCRC, MethodFollowsTheProcessorFeatures) {
       {false, false, false, false, M::Table},     {true, false, false, false, M::Table},
       {false, true, false, false, M::Table},      {false, true, true, true, M::Table},
       {true, false, true, true, M::Table},        {true, true, false, false, M::Carryless},
-      {true, true, true, false, M::Carryless},    {true, true, false, true, M::Carryless},
+      {true, true, true, false, M::CarrylessAvx2}, {true, true, false, true, M::Carryless},
       {true, true, true, true, M::CarrylessWide},
   };
   for (const auto& c : cases) {
