@@ -1,5 +1,6 @@
 // Speed of the file checksums: FullFileCRC of a cached 256 MiB file against zlib's
-// crc32 over the same (sparse) file's raw bytes, and FastCRC per file over a tree of
+// crc32 over the same file's raw bytes (random bytes, and a sparse file of zero
+// bytes), and FastCRC per file over a tree of
 // 100,000 small files. Everything lives on a throw-away machine under the temp dir.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -30,6 +31,7 @@ struct Scratch {
   std::unique_ptr<testing_support::TempPrefix> machine;
   fs::path root;  // the data folder
   Text bigFile;
+  Text randomFile;
   std::vector<Text> smallFiles;
 };
 
@@ -54,6 +56,26 @@ const Text& BigFile() {
   }
   return s.bigFile;
 }
+
+// Real content: random bytes, most of them outside ASCII, as in compressed files.
+const Text& RandomFile() {
+  Scratch& s = TheScratch();
+  if (s.randomFile.empty()) {
+    std::mt19937_64 random(1251);
+    std::vector<std::uint64_t> block(kChunk / sizeof(std::uint64_t));
+    std::ofstream out(s.root / "random.bin", std::ios::binary);
+    for (std::int64_t done = 0; done < kBigFile; done += kChunk) {
+      for (auto& word : block) word = random();
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kChunk));
+    }
+    out.close();
+    s.randomFile = s.machine->Path("random.bin");
+  }
+  return s.randomFile;
+}
+
+// Argument 0: the random file; 1: the sparse one.
+const Text& FileFor(const benchmark::State& state) { return state.range(0) == 0 ? RandomFile() : BigFile(); }
 
 const std::vector<Text>& SmallFiles() {
   Scratch& s = TheScratch();
@@ -90,20 +112,20 @@ std::uint32_t ZlibFileCrc(const Text& path) {
 }
 
 void BM_FullFileCRC(benchmark::State& state) {
-  const Text& path = BigFile();
+  const Text& path = FileFor(state);
   benchmark::DoNotOptimize(FullFileCRC(path));  // warm the cache
   for (auto _ : state) benchmark::DoNotOptimize(FullFileCRC(path));
   state.SetBytesProcessed(state.iterations() * kBigFile);
 }
-BENCHMARK(BM_FullFileCRC)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FullFileCRC)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ZlibCrc32File(benchmark::State& state) {
-  const Text& path = BigFile();
+  const Text& path = FileFor(state);
   benchmark::DoNotOptimize(ZlibFileCrc(path));
   for (auto _ : state) benchmark::DoNotOptimize(ZlibFileCrc(path));
   state.SetBytesProcessed(state.iterations() * kBigFile);
 }
-BENCHMARK(BM_ZlibCrc32File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZlibCrc32File)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same comparison without the file reads: 1 MiB in memory, of random bytes, or
 // of text: plain ASCII, or Russian text (letters, blanks, now and then punctuation
