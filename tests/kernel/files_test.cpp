@@ -208,6 +208,7 @@ TEST_F(FilesTest, CallsWithoutRightsAreRefused) {
   EXPECT_EQ(machine.List("locked"), std::vector<std::string>{"in.txt"});  // no copy, no temporary
   EXPECT_FALSE(machine.Exists("copy.txt"));
   EXPECT_FALSE(machine.Exists("moved.txt"));
+  SetMode("wonly.txt", 0600);  // readable again for this process, root or not
   EXPECT_EQ(machine.ReadFile("wonly.txt"), "w");
 }
 
