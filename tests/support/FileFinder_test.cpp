@@ -217,23 +217,35 @@ class frmWalkWatch : public ui::Form {
   std::vector<std::size_t> seen;
 };
 
-TEST_F(FinderTree, WindowsTimersRunWhileTheWalkGoesOn) {
-  for (const char* name : {"a/1", "a/2", "b/3", "b/4", "c/5", "c/6"}) File(name);
+// The headless toolkit with a clock that is a second later at every reading, so a
+// running timer is due at every servicing.
+bool StartToolkit() {
   ui::StartOptions toolkit;
   toolkit.backend = "headless";
   toolkit.quietLastDump = true;
-  ASSERT_TRUE(ui::Start(toolkit));
-  // Every reading of the clock is a second later: the timer is due at every servicing.
-  win::DWORD now = 0;
-  win::SetTickSource([&now] { return now += 1000; });
-  std::vector<Text> files;
-  frmWalkWatch watch(files);
+  if (!ui::Start(toolkit)) return false;
+  static win::DWORD now;
+  now = 0;
+  win::SetTickSource([] { return now += 1000; });
+  return true;
+}
+
+// Walks C:\data for every file with the watch window shown and its timer running.
+void WalkWatched(frmWalkWatch& watch, std::vector<Text>& files) {
   watch.Show();
   watch.clTick.SetEnabled(true);
-  Text folder = At();
+  Text folder = u"C:\\data";
   FindFiles(folder, u"*", files, false);
   watch.Unload();
   win::SetTickSource(nullptr);
+}
+
+TEST_F(FinderTree, WindowsTimersRunWhileTheWalkGoesOn) {
+  for (const char* name : {"a/1", "a/2", "b/3", "b/4", "c/5", "c/6"}) File(name);
+  ASSERT_TRUE(StartToolkit());
+  std::vector<Text> files;
+  frmWalkWatch watch(files);
+  WalkWatched(watch, files);
   ASSERT_EQ(files.size(), 6u);
   std::size_t during = 0;
   for (std::size_t n : watch.seen) during += (n > 0 && n < files.size()) ? 1 : 0;
@@ -244,12 +256,7 @@ TEST_F(FinderTree, WindowsTimersRunWhileTheWalkGoesOn) {
 // ends, lists nothing twice and nothing of a folder that was gone before its turn.
 TEST_F(FinderTree, FilesThatVanishDuringTheWalkEndItCleanly) {
   for (const char* name : {"a/1", "a/2", "a/3", "b/4", "b/c/5", "d/6"}) File(name);
-  ui::StartOptions toolkit;
-  toolkit.backend = "headless";
-  toolkit.quietLastDump = true;
-  ASSERT_TRUE(ui::Start(toolkit));
-  win::DWORD now = 0;
-  win::SetTickSource([&now] { return now += 1000; });
+  ASSERT_TRUE(StartToolkit());
   std::vector<Text> files;
   frmWalkWatch watch(files);
   bool deleted = false;
@@ -259,12 +266,7 @@ TEST_F(FinderTree, FilesThatVanishDuringTheWalkEndItCleanly) {
     fs::remove(data_ / "a" / "3");
     fs::remove_all(data_ / "b");
   };
-  watch.Show();
-  watch.clTick.SetEnabled(true);
-  Text folder = At();
-  FindFiles(folder, u"*", files, false);
-  watch.Unload();
-  win::SetTickSource(nullptr);
+  WalkWatched(watch, files);
   ASSERT_TRUE(deleted);
   EXPECT_EQ(files.front(), At(u"a\\1"));
   EXPECT_EQ(files.back(), At(u"d\\6"));
