@@ -11,10 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -24,6 +29,35 @@ namespace {
 
 bool HasPrefix(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// With ZEMFO_TEST_KEEP_TRACES=DIR every run's trace is kept there as
+// Suite.Test.N.jsonl, the run's temporary folder name written as ROOT, so the
+// traces of two builds can be compared byte for byte.
+void KeepTrace(const ZemfoRun& run) {
+  const char* keep = std::getenv("ZEMFO_TEST_KEEP_TRACES");
+  if (keep == nullptr || *keep == 0 || run.trace.empty()) return;
+  std::ifstream in(run.trace, std::ios::binary);
+  if (!in) return;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  std::string leaf = std::filesystem::path(run.root).filename().string();
+  std::string upper = leaf;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& form : {leaf, upper})
+    if (!form.empty())
+      for (std::size_t at; (at = text.find(form)) != std::string::npos;) text.replace(at, form.size(), "ROOT");
+  std::string name = "run";
+  if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+    name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  static int runs = 0;
+  std::filesystem::create_directories(keep);
+  std::ofstream out(std::filesystem::path(keep) / (name + "." + std::to_string(++runs) + ".jsonl"),
+                    std::ios::binary | std::ios::trunc);
+  out << text;
 }
 
 std::vector<std::string> BuildEnvironment(const RunOptions& options) {
@@ -183,7 +217,9 @@ RunResult RunZemfo(const ZemfoRun& run) {
   if (!run.script.empty()) options.environment["ZEMFO_UI_SCRIPT"] = run.script;
   if (!run.trace.empty()) options.environment["ZEMFO_UI_TRACE"] = run.trace;
   for (const auto& [name, value] : run.environment) options.environment[name] = value;
-  return RunProgram(ZEMFO_EXE, options);
+  RunResult result = RunProgram(ZEMFO_EXE, options);
+  KeepTrace(run);
+  return result;
 }
 
 }  // namespace zemfo_test
