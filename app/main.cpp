@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 #include "startup/mdlMain.h"
 
 int main(int argc, char** argv) {

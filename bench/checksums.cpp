@@ -13,12 +13,15 @@
 #include "checksums/ChecksumCells.h"
 #include "checksums/frmCRC.h"
 #include "checksums/frmCreateFileList.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "platform/ui.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 #include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/FileIO.h"
+#include "support/ProgramState.h"
 #include "support/TextBuffer.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // and with a running timer that is not yet due.
 #include <benchmark/benchmark.h>
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 
 namespace {
 

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 #include "support/FileFinder.h"
 
 namespace fs = std::filesystem;

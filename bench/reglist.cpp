@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "platform/host.h"
 #include "platform/registry.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 #include "support/Registry.h"
 #include "support/mdlRegList.h"
 #include "tests/testing/TempPrefix.h"

@@ -4,11 +4,13 @@
 #include "checksums/ChecksumCells.h"
 #include "checksums/ChecksumFileList.h"
 #include "platform/kernel.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
 #include "support/BrowseForFolder.h"
 #include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/PathText.h"
+#include "support/ProgramState.h"
 
 UI_DEFINE_DEFAULT_INSTANCE(frmCRC)
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "checksums/ChecksumRows.h"
-#include "platform/ui.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
 
 class frmCRC : public ui::Form {
  public:

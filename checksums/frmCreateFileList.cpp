@@ -6,10 +6,10 @@
 
 #include "checksums/ChecksumCells.h"
 #include "checksums/ChecksumFileList.h"
-#include "startup/mdlMain.h"
 #include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/FileIO.h"
+#include "support/ProgramState.h"
 #include "support/TextBuffer.h"
 
 UI_DEFINE_DEFAULT_INSTANCE(frmCreateFileList)

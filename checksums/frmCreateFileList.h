@@ -2,7 +2,8 @@
 // every file below the start path.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
 
 class frmCreateFileList : public ui::Form {
  public:

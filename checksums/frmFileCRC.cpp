@@ -3,9 +3,10 @@
 
 #include "checksums/ChecksumCells.h"
 #include "platform/kernel.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/dialogs.h"
 #include "support/Checksums.h"
 #include "support/PathText.h"
+#include "support/ProgramState.h"
 
 UI_DEFINE_DEFAULT_INSTANCE(frmFileCRC)
 

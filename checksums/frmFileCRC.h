@@ -2,7 +2,7 @@
 // a click on a value puts its text on the clipboard.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 
 class frmFileCRC : public ui::Form {
  public:

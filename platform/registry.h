@@ -78,17 +78,7 @@ LONG RegDeleteKeyA(HKEY key, const Text& subKey);
 
 }  // namespace win
 
-namespace host {
-
-// The database file: registry.sqlite in the prefix.
-std::string RegistryFile();
-
-// Write access per root, for this process: a list such as "HKCU,HKLM" (also the
-// long names, "none" or an empty text for no root). Without an override the
-// environment variable ZEMFO_REGISTRY_WRITE is used, then platform.conf's
-// "[registry] write = ...", then the default: HKEY_CURRENT_USER only.
-void SetRegistryWriteAccess(std::optional<std::string> roots);
-bool RegistryRootWritable(win::HKEY root);
+namespace win {
 
 // Groups the registry calls made while it lives into one transaction of the
 // database: other processes see all of them or none, a process killed inside it
@@ -96,12 +86,12 @@ bool RegistryRootWritable(win::HKEY root);
 // database's write lock at once, so two groups never interleave; if the lock
 // cannot be had, the group's writes fail and change nothing. Groups nest (only the
 // outermost counts); a group not committed is rolled back when it ends.
-class RegistryTransaction {
+class RegTransaction {
  public:
-  explicit RegistryTransaction(bool write);
-  ~RegistryTransaction();
-  RegistryTransaction(const RegistryTransaction&) = delete;
-  RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+  explicit RegTransaction(bool write);
+  ~RegTransaction();
+  RegTransaction(const RegTransaction&) = delete;
+  RegTransaction& operator=(const RegTransaction&) = delete;
   // True when everything written inside reached the database (or nothing was).
   bool Commit();
 
@@ -110,28 +100,4 @@ class RegistryTransaction {
   bool done_ = false;
 };
 
-// One value read directly, for the platform's own use (file classes, App Paths):
-// a string value's text without its terminating NUL; nullopt when absent.
-std::optional<Text> ReadRegistryString(win::HKEY root, const Text& keyPath, const Text& valueName);
-
-// Names of roots as regedit writes them, and back (also HKLM, HKCU, HKCR).
-Text RegistryRootName(win::HKEY root);
-std::optional<win::HKEY> RegistryRootFromName(const Text& name);
-
-}  // namespace host
-
-namespace host {
-
-// REGEDIT4 text of a key and every key below it ("[ROOT\path]" sections, then
-// "name"="text", "name"=dword:..., "name"=hex(type):...). Strings that the text
-// form cannot carry whole (no final NUL, a NUL or a line break inside) go as hex,
-// so every value comes back with its type and bytes. ANSI (Windows-1251) or UTF-8.
-// False when the key does not exist.
-bool ExportRegistry(const Text& key, std::string& text, bool utf8 = false);
-// Applies REGEDIT4 (or "Windows Registry Editor Version 5.00") text: keys are
-// created, values written, "[-KEY]" deletes a tree and "name"=- a value; the text
-// may be ANSI or UTF-8 (told apart by its bytes). One transaction: all or nothing.
-// On failure, error tells the line and what is wrong.
-bool ImportRegistry(std::string_view text, std::string& error);
-
-}  // namespace host
+}  // namespace win

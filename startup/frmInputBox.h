@@ -2,7 +2,7 @@
 // and the window hand over prompt, default and answer.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 
 extern Text InputPrompt;
 extern Text InputDefault;

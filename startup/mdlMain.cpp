@@ -1,4 +1,4 @@
-// Start-up, the command table and the common exit.
+// Start-up and the command table.
 #include "startup/mdlMain.h"
 
 #include "checksums/frmCRC.h"
@@ -7,23 +7,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "support/Checksums.h"
-#include "support/FolderScan.h"
 #include "support/PathText.h"
-
-Text StartPath;
-const Text AppTitle = u"Grelk's Zemfo  v 0.9.8.3 JQ";
-Text InstalledExePath;
-std::int16_t CompareFoldersMode = 0;
-std::int16_t CompareFileListsMode = 0;
-std::int16_t EraseFileMode = 0;
-std::uint32_t RegDefaultRoot = 0;
-Text RegDefaultPath;
-Text RecentPathKey;
-Text RecentMaskKey;
-Text RecentPath2Key;
-Text FileListKey;
-Text DoublesSourcesKey;
-Text DoublesPatternListKey;
 
 namespace {
 
@@ -35,10 +19,6 @@ constexpr std::size_t kSwitchLength = 5;
 
 // The self-installation (empty command line) is not in the program yet.
 [[noreturn]] void RunInstallation() { NotBuiltYet(); }
-
-// The duplicate finder's extra source-folder list does not exist yet; its release
-// belongs here once it does.
-void ReleaseSourceFolders() {}
 
 void ShowEmptyFolders() { NotBuiltYet(); }
 void ShowFolderChecksums() { frmCRC().Show(); }
@@ -143,10 +123,3 @@ void RunCommandLine(const Text& argumentText) {
 }
 
 void Main() { RunCommandLine(win::GetCommandLineArgs()); }
-
-void QuitProgram() {
-  ClearScanResults();
-  ReleaseSourceFolders();
-  win::CloseAllHandles();
-  win::ExitProcess(0);
-}

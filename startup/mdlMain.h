@@ -1,37 +1,13 @@
-// Start-up, the command table, the program-wide variables and the common exit.
+// Start-up and the command table: the only place that knows every window.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "platform/text.h"
-
-// The path every tool window and command works on: the command line after its
-// five-character switch, verbatim.
-extern Text StartPath;
-// Title of message and input boxes, caption of the windows' rights labels.
-extern const Text AppTitle;
-// The Windows folder's copy of the program.
-extern Text InstalledExePath;
-
-// Mode flags of the windows that serve several switches (true = -1).
-extern std::int16_t CompareFoldersMode;
-extern std::int16_t CompareFileListsMode;
-extern std::int16_t EraseFileMode;
-
-// Defaults of the registry wrappers for a root of 0 and an empty key path.
-extern std::uint32_t RegDefaultRoot;
-extern Text RegDefaultPath;
-// The remembered lists' keys below HKEY_LOCAL_MACHINE.
-extern Text RecentPathKey;
-extern Text RecentMaskKey;
-extern Text RecentPath2Key;
-extern Text FileListKey;
-extern Text DoublesSourcesKey;
-extern Text DoublesPatternListKey;
+#include "support/ProgramState.h"
 
 void Main();
-[[noreturn]] void QuitProgram();
 
 // One entry of the command table: a five-character switch (slash, three capitals,
 // one blank), the mode flag set true before its action (or none) and the action.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cpu.h"
 #include "platform/text.h"
 
 // The published CRC-32 table (reflected polynomial 0xEDB88320), filled once.
@@ -46,9 +47,7 @@ std::uint32_t UpdateTextCRC(std::uint32_t crc, TextView text);
 // the bytes are widened 32 at a time), or in 256-bit registers (AVX2 with
 // VPCLMULQDQ). Each gives the same register as the tables.
 enum class AnsiCRCMethod { Table, Carryless, CarrylessAvx2, CarrylessWide };
-struct CpuFeatures {
-  bool ssse3 = false, pclmul = false, avx2 = false, vpclmulqdq = false;
-};
+using CpuFeatures = cpu::Features;
 // The fastest method a processor with these features can run (always the tables
 // in a build for another processor family).
 AnsiCRCMethod ChooseAnsiCRCMethod(const CpuFeatures& cpu);

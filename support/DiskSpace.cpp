@@ -2,7 +2,7 @@
 #include "support/DiskSpace.h"
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 
 double GetFolderSize(const Text& path) {
   const win::DWORD attributes = win::GetFileAttributesA(path);

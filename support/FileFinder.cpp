@@ -1,7 +1,7 @@
 // The recursive file finder and its listing helpers over the Windows find calls.
 #include "support/FileFinder.h"
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 #include "support/FileIO.h"
 #include "support/FolderScan.h"
 #include "support/PathText.h"

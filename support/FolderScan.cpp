@@ -4,8 +4,9 @@
 #include <unordered_map>
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 #include "support/DiskSpace.h"
+#include "support/ProgramState.h"
 #include "support/Wildcard.h"
 
 ScanList ScanFolders;
@@ -153,6 +154,11 @@ std::vector<Text> FindEmptyFolders(const Text& folder, std::int32_t maxBytes) {
   }
   return result;
 }
+
+namespace {
+// The lists live until the program ends; the common exit releases them.
+const bool releasedAtQuit = (AddQuitHook(ClearScanResults), true);
+}  // namespace
 
 void ClearScanResults() {
   ScanFolders.reset();

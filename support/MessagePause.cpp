@@ -3,7 +3,8 @@
 #include "support/MessagePause.h"
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/window.h"
 
 std::int32_t WaitWithEvents(std::int32_t ms) {
   std::uint32_t end = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 
 std::int16_t RegErrorCode = 0;
 
@@ -169,7 +169,7 @@ Text GetRegValue(std::uint32_t root, const Text& keyPath, const Text& valueName)
   Text path;
   if (!Resolve(root, keyPath, r, path)) return Text();
   // One connection and one snapshot for the whole walk, not one per value.
-  host::RegistryTransaction walk(false);
+  win::RegTransaction walk(false);
   if (!OpenForReading(r, path)) {
     SetFirstRegError(-1);
     return Text();

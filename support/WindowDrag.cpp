@@ -2,6 +2,8 @@
 // press was on its title bar; the move runs inside the call.
 #include "support/WindowDrag.h"
 
+#include "platform/ui/window.h"
+
 void DragForm(ui::Form& frm) {
   win::ReleaseCapture();
   ui::WindowHandle handle = frm.hWnd();

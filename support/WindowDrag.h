@@ -1,6 +1,6 @@
 // Moving a window by pressing anywhere on it, as if on its title bar.
 #pragma once
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 
 void DragForm(ui::Form& frm);

@@ -3,7 +3,7 @@
 #include "support/mdlRegList.h"
 
 #include "platform/registry.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 #include "support/Registry.h"
 
 namespace {
@@ -41,7 +41,7 @@ void ClearListKey(std::uint32_t root, const Text& keyPath) {
 
 void LoadCollectionFromRegistry(std::uint32_t root, const Text& keyPath, Collection& values, Collection& names) {
   // One snapshot: a save by another process shows whole or not at all.
-  host::RegistryTransaction snapshot(false);
+  win::RegTransaction snapshot(false);
   values = Collection();
   names = Collection();
   for (int index = 0; index < kMaxEntries; ++index) {
@@ -68,7 +68,7 @@ void SaveCollectionToRegistry(std::uint32_t root, const Text& keyPath, const Col
 
   // The whole save is one change: a killed process or a second process saving at
   // the same moment never leaves a half-written or mixed list.
-  host::RegistryTransaction save(true);
+  win::RegTransaction save(true);
   ClearListKey(root, keyPath);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (IsBlank(valueNames[i])) continue;
@@ -79,7 +79,7 @@ void SaveCollectionToRegistry(std::uint32_t root, const Text& keyPath, const Col
 
 void LoadListFromRegistry(ui::ListControl& control, std::uint32_t root, const Text& keyPath) {
   (void)keyPath;  // the list read is always the pattern list
-  host::RegistryTransaction snapshot(false);
+  win::RegTransaction snapshot(false);
   std::vector<Text> entries;
   for (int index = 0; index < kMaxEntries; ++index) {
     Text name = Trim(EnumRegValueName(root, DoublesPatternListKey, static_cast<std::int16_t>(index)));
@@ -95,7 +95,7 @@ void SaveListToRegistry(const ui::ListControl& control, std::uint32_t root, cons
   std::vector<Text> items;
   for (int i = 0; i < control.ListCount(); ++i) items.push_back(control.List(i));
 
-  host::RegistryTransaction save(true);
+  win::RegTransaction save(true);
   ClearListKey(root, keyPath);
   if (!IsBlank(text)) SetRegValue(root, keyPath, text, text, 0);
   // A blank item would be stored as an entry that ends every later load.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/text.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 #include "support/Collection.h"
 
 // Replaces values and names with lists read from the key: values holds the data

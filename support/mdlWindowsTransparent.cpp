@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
 
 void SetWindowAlpha(ui::WindowHandle hWnd, std::uint8_t alpha) {
   std::int32_t style = win::GetWindowLongA(hWnd, win::GWL_EXSTYLE);

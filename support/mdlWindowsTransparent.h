@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
 
 // The whole window drawn with the opacity alpha (0 transparent, 255 opaque); the
 // layered style stays once set.

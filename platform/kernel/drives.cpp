@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host.h"
 #include "platform/kernel/internal.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/host.h"
 #include "platform/kernel/internal.h"
 
 namespace kernel {

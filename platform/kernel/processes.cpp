@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 
 namespace {

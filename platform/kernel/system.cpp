@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 
 namespace {

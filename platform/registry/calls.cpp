@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/registry/store.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/registry.h"
 
 namespace {

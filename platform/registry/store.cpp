@@ -1,6 +1,7 @@
 // The registry's SQLite database: opened per call (or per transaction group), WAL
 // mode and a busy timeout so that several processes share it, created with the
 // entries a fresh Windows installation has, never repaired or overwritten.
+#include "platform/host.h"
 #include "platform/registry/store.h"
 
 #include <sys/stat.h>
@@ -445,7 +446,11 @@ bool RegistryRootWritable(win::HKEY root) {
   return (mask >> (root & 0xF)) & 1u;
 }
 
-RegistryTransaction::RegistryTransaction(bool write) {
+}  // namespace host
+
+namespace win {
+
+RegTransaction::RegTransaction(bool write) {
   regstore::Group& g = regstore::TheGroup();
   if (g.depth++ > 0) return;
   outermost_ = true;
@@ -473,7 +478,7 @@ RegistryTransaction::RegistryTransaction(bool write) {
   g.changesAtBegin = sqlite3_total_changes64(g.conn->db);
 }
 
-RegistryTransaction::~RegistryTransaction() {
+RegTransaction::~RegTransaction() {
   regstore::Group& g = regstore::TheGroup();
   if (outermost_ && !done_ && g.conn) {
     g.conn->Exec("ROLLBACK");
@@ -486,7 +491,7 @@ RegistryTransaction::~RegistryTransaction() {
   }
 }
 
-bool RegistryTransaction::Commit() {
+bool RegTransaction::Commit() {
   if (!outermost_ || done_) return true;
   done_ = true;
   regstore::Group& g = regstore::TheGroup();
@@ -502,4 +507,4 @@ bool RegistryTransaction::Commit() {
   return false;
 }
 
-}  // namespace host
+}  // namespace win

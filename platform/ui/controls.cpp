@@ -2,7 +2,7 @@
 // boxes, frames, lines, pictures, timers, menus, status and progress bars, up-downs.
 #include <algorithm>
 
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
 
 namespace ui {
 

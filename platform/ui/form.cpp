@@ -2,7 +2,7 @@
 // twips, drawing, key and mouse input, and the window effects' state.
 #include <algorithm>
 
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
 
 namespace ui {
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 
 #include "platform/kernel.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -176,6 +178,20 @@ void SetTwipsPerPixel(int x, int y) {
   TK().tppY = y;
 }
 
+namespace {
+std::map<std::string, BackendFactory>& Backends() {
+  static std::map<std::string, BackendFactory> backends;
+  return backends;
+}
+}  // namespace
+
+BackendRegistration::BackendRegistration(const char* name, BackendFactory factory) { Backends()[name] = factory; }
+
+BackendFactory FindBackend(const std::string& name) {
+  auto it = Backends().find(name);
+  return it == Backends().end() ? nullptr : it->second;
+}
+
 bool Start(const StartOptions& options) {
   static bool hookInstalled = false;
   Toolkit& t = TK();
@@ -189,10 +205,20 @@ bool Start(const StartOptions& options) {
   std::string backend = options.backend;
   if (backend.empty())
     if (const char* env = std::getenv("ZEMFO_UI")) backend = env;
-  if (!backend.empty() && backend != "headless" && backend != "qt") {
-    std::cerr << "ZEMFO_UI: unknown backend " << backend << ", using headless\n";
-  } else if (backend == "qt") {
-    std::cerr << "ZEMFO_UI: the qt backend is not part of this build, using headless\n";
+  BackendFactory make = backend.empty() ? nullptr : FindBackend(backend);
+  if (!backend.empty() && make == nullptr) {
+    if (backend == "qt")
+      std::cerr << "ZEMFO_UI: the qt backend is not part of this build, using headless\n";
+    else
+      std::cerr << "ZEMFO_UI: unknown backend " << backend << ", using headless\n";
+  }
+  // Without a choice, a display takes the qt backend where the program has one.
+  if (make == nullptr && backend.empty() && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
+    make = FindBackend("qt");
+  if (make == nullptr) make = FindBackend("headless");
+  if (make == nullptr) {
+    std::cerr << "ZEMFO_UI: this program has no window backend\n";
+    return false;
   }
 
   std::string script = options.scriptFile;
@@ -210,8 +236,7 @@ bool Start(const StartOptions& options) {
   if (resolved.traceFile.empty())
     if (const char* env = std::getenv("ZEMFO_UI_TRACE")) resolved.traceFile = env;
   bool ok = true;
-  // The qt backend, once built, is chosen here when asked for or a display is there.
-  t.backend = MakeHeadlessBackend(resolved, ok);
+  t.backend = make(resolved, ok);
   if (!hookInstalled) {
     hookInstalled = true;
     win::AddExitHook([](win::DWORD code) {

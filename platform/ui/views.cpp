@@ -2,7 +2,7 @@
 // view (keyed nodes with check boxes, positions in order of insertion).
 #include <algorithm>
 
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
 
 namespace ui {
 

@@ -3,7 +3,8 @@
 #include <unordered_map>
 
 #include "platform/kernel.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 

@@ -2,14 +2,14 @@
 // title bar returning the last answer.
 #include "startup/frmInputBox.h"
 
-#include "tests/ui/UiTesting.h"
+#include "tests/testing/UiTesting.h"
 
 using ui_testing::Harness;
 
 TEST(AskInput, ShowsThePromptAndDefaultAndOkReturnsTheDefault) {
   Harness h({"dump", "click frmInputBox.btAnswer"});
   EXPECT_EQ(AskInput(u"Введите маску для выделения...", u"C:\\Фото\\a.jpg"), u"C:\\Фото\\a.jpg");
-  auto dumps = h.Find({"\"event\":\"dump\""});
+  auto dumps = h.Find({{"event", "dump"}});
   ASSERT_EQ(dumps.size(), 1u);
   for (const char* part : {"\"caption\":\"Введите маску для выделения...\"", "\"modal\":true",
                            "\"txAnswer\":{\"kind\":\"textbox\"", "\"text\":\"C:\\\\Фото\\\\a.jpg\",\"selStart\":0,\"selLength\":13",
@@ -26,7 +26,7 @@ TEST(AskInput, TitleBarCloseReturnsTheLastAnswerOfTheRun) {
   EXPECT_EQ(AskInput(u"Второй", u"*"), u"*.tmp") << "closed without Ok";
   EXPECT_EQ(AskInput(u"Третий", u"default"), u"*.tmp") << "closed again";
   EXPECT_EQ(AskInput(u"Четвёртый", u"x"), u"") << "an empty answer is returned as it is";
-  EXPECT_EQ(h.Find({"\"event\":\"load\"", "frmInputBox"}).size(), 4u) << "loaded anew for every question";
+  EXPECT_EQ(h.Find({{"event", "load"}, {"form", "frmInputBox"}}).size(), 4u) << "loaded anew for every question";
 }
 
 TEST(AskInput, UsedUpScriptClosesTheBoxAndTheCallerGoesOn) {

@@ -6,9 +6,10 @@
 
 #include <filesystem>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "support/DiskSpace.h"
-#include "tests/kernel/drives_prefix.h"
+#include "tests/testing/DrivesPrefix.h"
 
 namespace {
 

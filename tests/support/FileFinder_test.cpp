@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 #include "support/FolderScan.h"
 #include "tests/testing/TempPrefix.h"
 

@@ -3,10 +3,11 @@
 
 #include <set>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "support/DiskSpace.h"
 #include "support/FolderScan.h"
-#include "tests/kernel/drives_prefix.h"
+#include "tests/testing/DrivesPrefix.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "support/OsFamily.h"
 #include "support/mdlKillProcess.h"
-#include "tests/kernel/drives_prefix.h"
+#include "tests/testing/DrivesPrefix.h"
 
 extern char** environ;
 

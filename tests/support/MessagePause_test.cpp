@@ -2,7 +2,8 @@
 // wrap of the tick counter, and the servicing of input during the pause.
 #include "support/MessagePause.h"
 
-#include "tests/ui/UiTesting.h"
+#include "platform/ui/toolkit.h"
+#include "tests/testing/UiTesting.h"
 
 using ui_testing::frmProbe;
 using ui_testing::Harness;

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "platform/registry.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 #include "support/Registry.h"
 #include "tests/testing/TempPrefix.h"
 

@@ -1,9 +1,12 @@
 // Window effects (translucency, topmost, rounded region, drag) and the memory status.
 #include "support/MemoryStatus.h"
+
+#include "platform/ui/toolkit.h"
+#include "platform/ui/window.h"
 #include "support/WindowDrag.h"
 #include "support/mdlWindowsTransparent.h"
 #include "tests/testing/TempPrefix.h"
-#include "tests/ui/UiTesting.h"
+#include "tests/testing/UiTesting.h"
 
 using ui_testing::frmProbe;
 using ui_testing::Harness;
@@ -101,7 +104,7 @@ TEST(DragForm, StartsACaptionDragOfALoadedWindowOnly) {
   DragForm(strip);  // not loaded: no handle, nothing sent
   strip.Show();
   DragForm(strip);
-  EXPECT_EQ(h.Find({"\"event\":\"drag\"", "frmProbe"}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "drag"}, {"form", "frmProbe"}}).size(), 1u);
 }
 
 TEST(GetMemoryStatus, KilobytesAreRoundedHalfToEven) {

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "platform/registry.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 #include "support/Registry.h"
 #include "support/mdlRegList.h"
 #include "tests/testing/TempPrefix.h"

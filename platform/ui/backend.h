@@ -1,5 +1,6 @@
-// Inside the window toolkit: the shared state of the one thread (forms, timers,
-// the queue, the clock) and the interface a backend (headless, qt) implements.
+// What a backend (headless, qt) implements and may use: the interface the model
+// calls, its factory and registration, and the toolkit's shared state of the one
+// thread (forms, timers, the queue, the clock). Not for the program's own code.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 
 namespace ui {
 
@@ -78,11 +82,14 @@ void DispatchPending();
 // Runs the loop while the condition holds (modal forms, the message loop).
 void RunLoopWhile(const std::function<bool()>& condition);
 
-// Backends.
-std::unique_ptr<Backend> MakeHeadlessBackend(const StartOptions& options, bool& ok);
-
-// JSON text of a string (quoted, escaped, UTF-8).
-std::string JsonString(const Text& text);
-std::string JsonString(const std::string& utf8);
+// A backend's factory: ok false when it cannot run as asked (a script or trace
+// that cannot be opened, no display). Each backend library adds its own at start-up
+// (a static initializer), so a program has the backends it links.
+using BackendFactory = std::unique_ptr<Backend> (*)(const StartOptions& options, bool& ok);
+struct BackendRegistration {
+  BackendRegistration(const char* name, BackendFactory factory);
+};
+// The factory of that name, nullptr when the program has no such backend.
+BackendFactory FindBackend(const std::string& name);
 
 }  // namespace ui

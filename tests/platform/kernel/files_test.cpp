@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/host.h"
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::TempPrefixTest;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "platform/registry.h"
 #include "tests/testing/TempPrefix.h"
 

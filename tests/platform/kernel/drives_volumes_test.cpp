@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "tests/kernel/drives_prefix.h"
+#include "tests/testing/DrivesPrefix.h"
 
 namespace {
 

@@ -20,11 +20,15 @@
 #include <thread>
 
 #include "platform/kernel.h"
-#include "platform/ui/Toolkit.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
 // ---------------------------------------------------------------- JSON
+namespace {
+
+// JSON text of a string (quoted, escaped, UTF-8).
 std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
   for (unsigned char c : utf8) {
@@ -47,8 +51,6 @@ std::string JsonString(const std::string& utf8) {
   return out + "\"";
 }
 std::string JsonString(const Text& text) { return JsonString(cp::ToUtf8(text)); }
-
-namespace {
 
 class JsonWriter : public StateWriter {
  public:
@@ -731,8 +733,11 @@ class Headless : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend(const StartOptions& options, bool& ok) {
+namespace {
+std::unique_ptr<Backend> MakeHeadless(const StartOptions& options, bool& ok) {
   return std::make_unique<Headless>(options, ok);
 }
+const BackendRegistration registered("headless", MakeHeadless);
+}  // namespace
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/host.h"
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::TempPrefix;

@@ -2,8 +2,10 @@
 // the virtual clock, the end of input, and exits from handlers.
 #include <fstream>
 
-#include "startup/mdlMain.h"
-#include "tests/ui/UiTesting.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/toolkit.h"
+#include "tests/testing/UiTesting.h"
 
 using ui_testing::frmDialog;
 using ui_testing::frmProbe;
@@ -20,7 +22,7 @@ TEST(MessageLoop, ScriptActionsRunWhenIdleInOrder) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], u"abc");
   EXPECT_FALSE(probe.Loaded());
-  EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "unload"}, {"form", "frmProbe"}}).size(), 1u);
 }
 
 TEST(MessageLoop, DoEventsWithNothingPendingRunsNothing) {
@@ -105,8 +107,12 @@ TEST(MessageLoop, ModalShowReturnsOnlyAfterTheFormIsUnloaded) {
   probe.Show();
   ui::RunMessageLoop();
   EXPECT_EQ(order, (std::vector<std::string>{"before", "after, unloaded"}));
-  auto dumps = h.Find({"\"event\":\"dump\"", "\"name\":\"frmDialog\"", "\"modal\":true"});
-  EXPECT_EQ(dumps.size(), 1u) << "the dump ran inside the modal loop";
+  int modalDumps = 0;
+  for (const auto& record : h.Records())
+    if (record["event"].text == "dump")
+      for (const auto& form : record["forms"].items)
+        if (form["name"].text == "frmDialog" && form["modal"].boolean) ++modalDumps;
+  EXPECT_EQ(modalDumps, 1) << "the dump ran inside the modal loop";
 }
 
 TEST(MessageLoop, UsedUpScriptClosesTheModalFormFirstThenTheRest) {
@@ -123,7 +129,7 @@ TEST(MessageLoop, UsedUpScriptClosesTheModalFormFirstThenTheRest) {
   EXPECT_TRUE(returned);
   EXPECT_FALSE(probe.Loaded());
   auto trace = h.Trace();
-  auto lastDump = h.Find({"\"event\":\"dump\"", "\"last\":true"});
+  auto lastDump = h.Find({{"event", "dump"}, {"last", true}});
   ASSERT_EQ(lastDump.size(), 1u) << "one last dump";
   EXPECT_NE(lastDump[0].find("frmDialog"), std::string::npos);
 }
@@ -142,7 +148,7 @@ TEST(MessageLoop, FormRefusingToCloseIsDroppedAtTheEndOfInput) {
   EXPECT_EQ(asked, 1);
 }
 
-TEST(MessageLoop, CloseHandlerCallingQuitProgramIsEnteredOnce) {
+TEST(MessageLoop, CloseHandlerEndingTheProcessIsEnteredOnce) {
   Harness h({"close frmProbe"});
   std::string marks = (h.Dir() / "marks").string();
   EXPECT_EXIT(
@@ -151,7 +157,9 @@ TEST(MessageLoop, CloseHandlerCallingQuitProgramIsEnteredOnce) {
         frmDialog other;
         probe.onQuery = [&](int&) {
           std::ofstream(marks, std::ios::app) << "entered\n";
-          QuitProgram();
+          // What the program's common exit does.
+          win::CloseAllHandles();
+          win::ExitProcess(0);
         };
         other.Show();
         probe.Show();
@@ -165,7 +173,7 @@ TEST(MessageLoop, CloseHandlerCallingQuitProgramIsEnteredOnce) {
   auto trace = h.Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), "{\"event\":\"end\",\"code\":0}");
-  EXPECT_TRUE(h.Find({"\"event\":\"unload\""}).empty()) << "no window was unloaded through its handlers";
+  EXPECT_TRUE(h.Find({{"event", "unload"}}).empty()) << "no window was unloaded through its handlers";
 }
 
 TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
@@ -188,7 +196,7 @@ TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
         },
         ::testing::ExitedWithCode(2), c.reason)
         << c.line;
-    EXPECT_EQ(h.Find({"\"event\":\"script-error\"", "\"line\":1"}).size(), 1u) << c.line;
+    EXPECT_EQ(h.Find({{"event", "script-error"}, {"line", 1}}).size(), 1u) << c.line;
     EXPECT_EQ(h.Trace().back(), "{\"event\":\"end\",\"code\":2}") << c.line;
   }
 }
@@ -202,7 +210,7 @@ TEST(MessageLoop, InputToDisabledControlIsIgnoredAndTraced) {
   probe.Show();
   ui::RunMessageLoop();
   EXPECT_EQ(clicks, 0);
-  EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "\"line\":1"}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "ignored"}, {"line", 1}}).size(), 1u);
 }
 
 TEST(MessageLoop, KeyPreviewLetsTheFormSwallowAKey) {
@@ -239,8 +247,8 @@ TEST(MessageLoop, ModalFormBlocksInputToTheWindowsBelowIt) {
   probe.Show();
   ui::RunMessageLoop();
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "modal"}).size(), 2u);
-  EXPECT_EQ(h.Find({"\"event\":\"unload\"", "frmProbe"}).size(), 1u) << "closed by the last line";
+  EXPECT_EQ(h.Find({{"event", "ignored"}, {"reason", "a modal window is open"}}).size(), 2u);
+  EXPECT_EQ(h.Find({{"event", "unload"}, {"form", "frmProbe"}}).size(), 1u) << "closed by the last line";
 }
 
 TEST(MessageLoop, TimersThatAreDueRunWhileADialogIsUp) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 
 namespace {
 

@@ -8,9 +8,12 @@
 #include "checksums/frmCRC.h"
 #include "checksums/frmCreateFileList.h"
 #include "checksums/frmFileCRC.h"
-#include "platform/ui.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
 #include "support/PathText.h"
+#include "support/ProgramState.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace {

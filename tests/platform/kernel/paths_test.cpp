@@ -9,6 +9,7 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/host.h"
 #include "platform/kernel/internal.h"
 #include "tests/testing/TempPrefix.h"
 

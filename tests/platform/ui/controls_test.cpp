@@ -1,7 +1,10 @@
 // Controls, list and tree views, forms' geometry and lifecycle, dialogs and dumps.
 #include <algorithm>
 
-#include "tests/ui/UiTesting.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/toolkit.h"
+#include "tests/testing/UiTesting.h"
 
 using ui_testing::frmDialog;
 using ui_testing::frmProbe;
@@ -308,7 +311,7 @@ TEST(Dialogs, MessageBoxesTakeQueuedAnswersInOrderElseTheirDefaultButton) {
   EXPECT_EQ(ui::MsgBox(u"Отмена?", ui::vbOKCancel, u"T"), ui::vbCancel);
   EXPECT_EQ(ui::MsgBox(u"Нет ответа", ui::vbYesNoCancel + ui::vbDefaultButton2, u"T"), ui::vbNo);
   EXPECT_EQ(ui::MsgBox(u"Нет ответа", ui::vbOKOnly, u"T"), ui::vbOK);
-  auto boxes = h.Find({"\"event\":\"msgbox\""});
+  auto boxes = h.Find({{"event", "msgbox"}});
   ASSERT_EQ(boxes.size(), 5u);
   EXPECT_NE(boxes[0].find("\"text\":\"Удалить?\""), std::string::npos);
   EXPECT_NE(boxes[0].find("\"style\":36,\"answer\":7"), std::string::npos);
@@ -325,7 +328,7 @@ TEST(Dialogs, InputBoxGivesTheAnswerOrEmptyForCancelAndNeverTracesIt) {
   EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"");
   EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"");
   EXPECT_EQ(ui::InputBox(u"Ключ", u"T", u"def"), u"") << "no answer queued: Cancel";
-  auto inputs = h.Find({"\"event\":\"input\""});
+  auto inputs = h.Find({{"event", "input"}});
   ASSERT_EQ(inputs.size(), 4u);
   EXPECT_NE(inputs[0].find("\"answered\":true"), std::string::npos);
   EXPECT_NE(inputs[1].find("\"answered\":false"), std::string::npos);
@@ -349,7 +352,7 @@ TEST(Dialogs, InputAnswerTakenByAnotherDialogEndsTheRunWithoutShowingItsText) {
         },
         ::testing::ExitedWithCode(2), "")
         << c.name;
-    ASSERT_EQ(h.Find({"\"event\":\"script-error\"", "\"line\":1"}).size(), 1u) << c.name;
+    ASSERT_EQ(h.Find({{"event", "script-error"}, {"line", 1}}).size(), 1u) << c.name;
     for (const auto& line : h.Trace()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << c.name << ": " << line;
     std::ifstream in(errors);
     std::string shown((std::istreambuf_iterator<char>(in)), {});
@@ -375,7 +378,7 @@ TEST(Services, ClipboardTextIsKeptAndTraced) {
   ui::ClipboardClear();
   ui::ClipboardSetText(u"x-57");
   EXPECT_EQ(ui::ClipboardGetText(), u"x-57");
-  EXPECT_EQ(h.Find({"\"event\":\"clipboard\"", "\"text\":\"x-57\""}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "clipboard"}, {"text", "x-57"}}).size(), 1u);
   EXPECT_EQ(ui::Screen::TwipsPerPixelX(), 15);
 }
 
@@ -389,7 +392,7 @@ TEST(Dumps, EveryLoadedFormWithItsControlsState) {
   f.tvMain.Nodes().Add(u"Load", u"progress")->SetChecked(true);
   f.Show();
   ui::RunMessageLoop();
-  auto dumps = h.Find({"\"event\":\"dump\""});
+  auto dumps = h.Find({{"event", "dump"}});
   ASSERT_GE(dumps.size(), 1u);
   const std::string& d = dumps[0];
   for (const char* part :
@@ -461,7 +464,7 @@ TEST(Dumps, EveryControlKindHasItsKindTextVisibilityAndEnabledState) {
   f.tvA.Nodes().Add(u"kN", u"node");
   f.Show();
   ui::RunMessageLoop();
-  auto dumps = h.Find({"\"event\":\"dump\""});
+  auto dumps = h.Find({{"event", "dump"}});
   ASSERT_GE(dumps.size(), 1u);
   const std::string& d = dumps[0];
   for (const ui::Control* c : f.Controls()) {
@@ -495,7 +498,7 @@ TEST(ScriptOnViews, ControlsInAHiddenFrameOrAHiddenFormTakeNoInput) {
   ui::RunMessageLoop();
   EXPECT_EQ(f.clicks, 0);
   EXPECT_EQ(probeClicks, 0);
-  EXPECT_EQ(h.Find({"\"event\":\"ignored\""}).size(), 3u);
+  EXPECT_EQ(h.Find({{"event", "ignored"}}).size(), 3u);
 }
 
 TEST(ScriptOnViews, CtrlAndShiftExtendTheSelectionOfMultiSelectLists) {
@@ -555,12 +558,12 @@ TEST(Menus, ContextMenuPopsUpAndItsItemsAreClickedByIndex) {
   f.Show();
   ui::RunMessageLoop();
   EXPECT_EQ(f.chosen, (std::vector<int>{1}));
-  auto popups = h.Find({"\"event\":\"popup\""});
+  auto popups = h.Find({{"event", "popup"}});
   ASSERT_EQ(popups.size(), 1u) << "only the right button without Shift pops it up";
   EXPECT_NE(popups[0].find("\"items\":[\"Выделить содержащие ...\",\"Снять выделение у содержащих ...\",\"Снять выделение\"]"),
             std::string::npos)
       << popups[0];
-  EXPECT_EQ(h.Find({"\"event\":\"ignored\"", "\"line\":4"}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "ignored"}, {"line", 4}}).size(), 1u);
 }
 
 TEST(ListBoxes, SingleSelectionHighlightFollowsTheCurrentItem) {

@@ -11,8 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
-#include "tests/kernel/drives_prefix.h"
+#include "tests/testing/DrivesPrefix.h"
 
 extern char** environ;
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/toolkit.h"
+#include "tests/testing/Trace.h"
 
 namespace ui_testing {
 
@@ -96,12 +98,20 @@ class Harness {
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
   }
-  // Trace lines holding every one of the fragments.
-  std::vector<std::string> Find(std::initializer_list<std::string> fragments) const {
+  // The trace's records, parsed.
+  std::vector<testing_support::Json> Records() const { return testing_support::ReadTrace(trace_); }
+  // The lines of the records whose fields have all the given values, e.g.
+  // Find({{"event", "ignored"}, {"line", 1}}).
+  std::vector<std::string> Find(std::initializer_list<testing_support::FieldIs> fields) const {
     std::vector<std::string> out;
     for (const auto& line : Trace()) {
+      testing_support::Json record;
+      if (!testing_support::ParseJson(line, record)) {
+        ADD_FAILURE() << "unreadable trace line: " << line;
+        continue;
+      }
       bool all = true;
-      for (const auto& f : fragments) all = all && line.find(f) != std::string::npos;
+      for (const auto& field : fields) all = all && field.Matches(record);
       if (all) out.push_back(line);
     }
     return out;
