@@ -1,6 +1,8 @@
 // zemforeg: the prefix's registry as REGEDIT4 text, out and in. The prefix comes
 // from $ZEMFO_PREFIX as for the program; the tool may write every root, as the
 // machine's owner running regedit may.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,9 +19,11 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zemforeg export ROOT[\\KEY] [FILE] [--utf8]   write a key tree as REGEDIT4 text\n"
-               "       zemforeg import FILE|-                       apply REGEDIT4 text\n"
-               "ROOT is HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (or HKCR, HKCU, HKLM).\n");
+               "usage: zemforeg export ROOT[\\KEY] [-o FILE] [--utf8]   write a key tree as REGEDIT4 text\n"
+               "       zemforeg import FILE|-                          apply REGEDIT4 text\n"
+               "ROOT is HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (or HKCR, HKCU, HKLM).\n"
+               "The text is in the Windows code page, as regedit writes it; on a terminal, or with\n"
+               "--utf8, it is UTF-8.\n");
   return 2;
 }
 
@@ -28,10 +32,15 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool utf8 = false;
+  std::string outFile;
   for (auto it = args.begin(); it != args.end();) {
     if (*it == "--utf8") {
       utf8 = true;
       it = args.erase(it);
+    } else if (*it == "-o") {
+      if (std::next(it) == args.end() || std::next(it)->empty()) return Usage();
+      outFile = *std::next(it);
+      it = args.erase(it, std::next(it, 2));
     } else {
       ++it;
     }
@@ -44,17 +53,20 @@ int main(int argc, char** argv) {
   }
   host::SetRegistryWriteAccess(std::string("HKCR,HKCU,HKLM"));
 
-  if (args[0] == "export" && (args.size() == 2 || args.size() == 3)) {
+  if (args[0] == "export" && args.size() == 2) {
+    // A person reading a terminal gets readable names; files and pipes get the
+    // format's own code page.
+    if (outFile.empty() && ::isatty(STDOUT_FILENO)) utf8 = true;
     std::string text;
     if (!host::ExportRegistry(cp::FromUtf8(args[1]), text, utf8)) {
       std::fprintf(stderr, "zemforeg: no key %s\n", args[1].c_str());
       return 1;
     }
-    if (args.size() == 3) {
-      std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+    if (!outFile.empty()) {
+      std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
       out << text;
       if (!out.flush()) {
-        std::fprintf(stderr, "zemforeg: %s cannot be written\n", args[2].c_str());
+        std::fprintf(stderr, "zemforeg: %s cannot be written\n", outFile.c_str());
         return 1;
       }
     } else {
@@ -63,6 +75,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (!outFile.empty()) return Usage();
   if (args[0] == "import" && args.size() == 2) {
     std::string text;
     if (args[1] == "-") {

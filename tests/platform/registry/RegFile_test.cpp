@@ -1,8 +1,16 @@
 // REGEDIT4 export and import: a tree with Cyrillic names and every value form
 // goes out and comes back unchanged, in process and through zemforeg.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +128,7 @@ TEST_F(RegFile, TheToolExportsAndImportsAPrefix) {
   zemfo_test::RunOptions options;
   options.environment["ZEMFO_PREFIX"] = machine.Prefix();
   options.environment["HOME"] = machine.Home();
-  options.arguments = {"export", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar", file};
+  options.arguments = {"export", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar", "-o", file};
   zemfo_test::RunResult out = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
   ASSERT_EQ(out.exitCode, 0) << out.standardError;
   std::string exported = machine.ReadFile("tree.reg");
@@ -144,6 +152,115 @@ TEST_F(RegFile, TheToolExportsAndImportsAPrefix) {
 
   options.arguments = {"export", "HKLM\\SOFTWARE\\Nothing"};
   EXPECT_NE(zemfo_test::RunProgram(ZEMFOREG_EXE, options).exitCode, 0);
+#endif
+}
+
+#ifdef ZEMFOREG_EXE
+// zemforeg with its standard output on a pseudo-terminal in raw mode (no line-end
+// translation): what it wrote, or nullopt when no terminal could be had.
+std::optional<std::string> RunOnTerminal(const std::vector<std::string>& arguments,
+                                         const testing_support::TempPrefix& machine) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return std::nullopt;
+  std::string slaveName = ::ptsname(master);
+  pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::setsid();
+    int slave = ::open(slaveName.c_str(), O_RDWR);
+    if (slave < 0) ::_exit(120);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ::dup2(slave, STDOUT_FILENO);
+    ::setenv("ZEMFO_PREFIX", machine.Prefix().c_str(), 1);
+    ::setenv("HOME", machine.Home().c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(ZEMFOREG_EXE)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ZEMFOREG_EXE, argv.data());
+    ::_exit(121);
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) out.append(buffer, static_cast<std::size_t>(got));
+    else if (got < 0 && errno == EINTR) continue;
+    else break;  // EIO once the child has closed the terminal
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::string("exit ") + std::to_string(status);
+  return out;
+}
+#endif
+
+// The format's code page wherever the text goes to a file or a program, UTF-8 where
+// a person reads it on a terminal or asks for it.
+TEST_F(RegFile, TheToolWritesTheCodePageToFilesAndPipesAndUtf8ToATerminal) {
+#ifndef ZEMFOREG_EXE
+  GTEST_SKIP() << "zemforeg is not built";
+#else
+  MakeTree();
+  const Text key = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar";
+  std::string ansi, utf8;
+  ASSERT_TRUE(host::ExportRegistry(key, ansi, false));
+  ASSERT_TRUE(host::ExportRegistry(key, utf8, true));
+  ASSERT_NE(ansi, utf8);
+  const std::string file = machine.Host("out.reg");
+  enum class To { File, Pipe, Terminal };
+  struct Case {
+    const char* name;
+    To to;
+    bool askUtf8;
+    const std::string& expected;
+  } cases[] = {
+      {"file", To::File, false, ansi},
+      {"file, --utf8", To::File, true, utf8},
+      {"pipe", To::Pipe, false, ansi},
+      {"pipe, --utf8", To::Pipe, true, utf8},
+      {"terminal", To::Terminal, false, utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"export", cp::ToUtf8(key)};
+    if (c.to == To::File) arguments.insert(arguments.end(), {"-o", file});
+    if (c.askUtf8) arguments.push_back("--utf8");
+    std::string written;
+    if (c.to == To::Terminal) {
+      std::optional<std::string> shown = RunOnTerminal(arguments, machine);
+      if (!shown) {
+        GTEST_SKIP() << "no pseudo-terminal can be opened here";
+      }
+      written = *shown;
+    } else {
+      zemfo_test::RunOptions options;
+      options.environment["ZEMFO_PREFIX"] = machine.Prefix();
+      options.environment["HOME"] = machine.Home();
+      options.arguments = arguments;
+      zemfo_test::RunResult run = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
+      ASSERT_EQ(run.exitCode, 0) << run.standardError;
+      if (c.to == To::File) {
+        EXPECT_EQ(run.standardOutput, "");
+        written = machine.ReadFile("out.reg");
+      } else {
+        written = run.standardOutput;
+      }
+    }
+    EXPECT_EQ(written, c.expected);
+  }
+
+  // -o without a file name is a usage error and writes nothing.
+  zemfo_test::RunOptions options;
+  options.environment["ZEMFO_PREFIX"] = machine.Prefix();
+  options.environment["HOME"] = machine.Home();
+  options.arguments = {"export", cp::ToUtf8(key), "-o"};
+  zemfo_test::RunResult bad = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.standardOutput, "");
 #endif
 }
 
