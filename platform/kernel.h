@@ -118,6 +118,8 @@ inline constexpr DWORD FILE_END = 2;
 bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD method);
 bool GetFileSizeEx(HANDLE file, std::int64_t* size);
 bool SetEndOfFile(HANDLE file);
+// Waits until what was written through the handle is on the disk.
+bool FlushFileBuffers(HANDLE file);
 bool CloseHandle(HANDLE handle);
 // Every handle still open (the program exit closes them all).
 void CloseAllHandles();

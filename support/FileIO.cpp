@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,30 +46,98 @@ Text ReadFileToString(const Text& path) {
   return text;
 }
 
-void WriteStringToFile(const Text& text, const Text& path, bool append) {
-  if (!append) ForceDeleteFile(path);
-  win::HANDLE file = win::CreateFileA(path, win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
-  if (file == win::INVALID_HANDLE_VALUE) return;
-  std::int64_t offset = 0;
-  if (append) {
-    if (!win::GetFileSizeEx(file, &offset)) {
-      win::CloseHandle(file);
-      return;
-    }
-  } else if (!win::SetFilePointerEx(file, 0, nullptr, win::FILE_BEGIN) || !win::SetEndOfFile(file)) {
-    // The old file survived its deletion and cannot be cut short: writing over
-    // its start would leave a mix of old and new, so it keeps its old content.
-    win::CloseHandle(file);
-    return;
-  }
+namespace {
+
+// Writes the text from offset on; false unless every byte was written.
+bool WriteText(win::HANDLE file, std::int64_t offset, const Text& text) {
   for (std::size_t start = 0; start < text.size(); start += kChunk) {
     std::string bytes = cp::ToAnsi(TextView(text).substr(start, kChunk));
     win::DWORD written = 0;
     if (!win::WriteFileAt(file, offset, bytes.data(), static_cast<win::DWORD>(bytes.size()), &written) ||
         written != bytes.size())
-      break;
+      return false;
     offset += written;
   }
+  return true;
+}
+
+// Everything up to the last separator: the folder the file lies in, as given.
+Text FolderPart(const Text& path) {
+  std::size_t sep = path.find_last_of(u"\\/");
+  if (sep != Text::npos) return path.substr(0, sep + 1);
+  if (path.size() >= 2 && path[1] == u':') return path.substr(0, 2);
+  return Text();
+}
+
+// A fresh hidden file in the target's folder, holding the whole text and flushed
+// to the disk; empty when it could not be written whole (nothing is left behind).
+Text WriteTempBeside(const Text& text, const Text& path) {
+  static std::mt19937 rng{std::random_device{}()};
+  const Text folder = FolderPart(path);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, ".~zf%08x", static_cast<unsigned>(rng()));
+    Text temp = folder + cp::FromAnsi(name);
+    win::HANDLE file = win::CreateFileA(temp, win::GENERIC_WRITE, 0, win::CREATE_NEW);
+    if (file == win::INVALID_HANDLE_VALUE) {
+      if (win::GetLastError() == win::ERROR_FILE_EXISTS) continue;
+      return Text();
+    }
+    bool ok = WriteText(file, 0, text) && win::FlushFileBuffers(file);
+    win::CloseHandle(file);
+    if (ok) return temp;
+    win::DeleteFileA(temp);
+    return Text();
+  }
+  return Text();
+}
+
+// Writes the text over the old file where it stands (another program holds it
+// open, so it cannot be replaced).
+void OverwriteInPlace(const Text& text, const Text& path) {
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
+  if (file == win::INVALID_HANDLE_VALUE) return;
+  // A file that cannot be cut short keeps its old content: writing over its start
+  // would leave a mix of old and new.
+  if (win::SetFilePointerEx(file, 0, nullptr, win::FILE_BEGIN) && win::SetEndOfFile(file)) WriteText(file, 0, text);
+  win::CloseHandle(file);
+}
+
+// The new text goes to a file of its own first and replaces the old one only once
+// it is whole on the disk, so a full disk or a failed write leaves the old file as
+// it was.
+void ReplaceFile(const Text& text, const Text& path) {
+  const win::DWORD attributes = win::GetFileAttributesA(path);
+  const bool existed = attributes != win::INVALID_FILE_ATTRIBUTES;
+  if (existed && (attributes & win::FILE_ATTRIBUTE_DIRECTORY)) return;
+  const Text temp = WriteTempBeside(text, path);
+  if (temp.empty()) return;
+  const bool readOnly = existed && (attributes & win::FILE_ATTRIBUTE_READONLY);
+  if (readOnly) win::SetFileAttributesA(path, attributes & ~win::FILE_ATTRIBUTE_READONLY);
+  if (win::MoveFileExA(temp, path, win::MOVEFILE_REPLACE_EXISTING)) return;
+  if (win::GetLastError() == win::ERROR_SHARING_VIOLATION) {
+    // Held open elsewhere: deleted where sharing allows, else written where it is.
+    ForceDeleteFile(path);
+    if (!win::PathFileExistsA(path) && win::MoveFileExA(temp, path, 0)) return;
+    win::DeleteFileA(temp);
+    OverwriteInPlace(text, path);
+    return;
+  }
+  win::DeleteFileA(temp);
+  if (readOnly) win::SetFileAttributesA(path, attributes);
+}
+
+}  // namespace
+
+void WriteStringToFile(const Text& text, const Text& path, bool append) {
+  if (!append) {
+    ReplaceFile(text, path);
+    return;
+  }
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
+  if (file == win::INVALID_HANDLE_VALUE) return;
+  std::int64_t offset = 0;
+  if (win::GetFileSizeEx(file, &offset)) WriteText(file, offset, text);
   win::CloseHandle(file);
 }
 

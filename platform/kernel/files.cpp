@@ -79,6 +79,11 @@ bool LstatPath(const Text& path, kernel::HostPath& hp, struct stat& st, win::DWO
 
 bool ReadOnly(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
+// Devices, pipes and sockets: Windows can neither delete nor replace such a name.
+bool Special(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 // Copies the bytes [from, to) of in to the same place in out: the kernel's
 // in-kernel paths first, plain reads and writes last.
 bool CopyRange(int in, int out, off_t from, off_t to, int& err) {
@@ -400,7 +405,7 @@ bool DeleteFileA(const Text& path) {
   struct stat st;
   DWORD error = 0;
   if (!LstatPath(path, hp, st, error)) return kernel::Fail(error);
-  if (S_ISDIR(st.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(st.st_mode) || Special(st)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (ReadOnly(st)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && kernel::DeleteDenied(hp.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
   if (::unlink(hp.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
@@ -420,7 +425,7 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   bool exists = kernel::StatOf(dst, dstSt, err);
   if (exists) {
     if (failIfExists) return kernel::Fail(ERROR_FILE_EXISTS);
-    if (S_ISDIR(dstSt.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(dstSt.st_mode) || Special(dstSt)) return kernel::Fail(ERROR_ACCESS_DENIED);
     // Copying a file onto itself would truncate it on the way: Windows refuses.
     if (SameFile(sst, dstSt)) return kernel::Fail(ERROR_SHARING_VIOLATION);
     if (!(dstSt.st_mode & S_IWUSR)) return kernel::Fail(ERROR_ACCESS_DENIED);
@@ -436,7 +441,7 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   struct stat sst, dstSt;
   DWORD error = 0;
   if (!LstatPath(source, src, sst, error)) return kernel::Fail(error);
-  if (src.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (src.isRoot || Special(sst)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
   if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
   if (dst.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
@@ -461,7 +466,7 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   }
   if (exists) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return kernel::Fail(ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(dstSt.st_mode) || S_ISDIR(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(dstSt.st_mode) || S_ISDIR(sst.st_mode) || Special(dstSt)) return kernel::Fail(ERROR_ACCESS_DENIED);
     if (ReadOnly(dstSt)) return kernel::Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(dstSt.st_mode) && kernel::HeldByAnyone(dst.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
   }

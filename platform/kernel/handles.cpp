@@ -373,6 +373,14 @@ bool SetEndOfFile(HANDLE file) {
   return true;
 }
 
+bool FlushFileBuffers(HANDLE file) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (::fdatasync(h.fd) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  return true;
+}
+
 bool CloseHandle(HANDLE handle) {
   if (handle >= FIRST_SYSTEM_HANDLE && handle <= LAST_SYSTEM_HANDLE) {
     if (host::CloseSystemHandle(handle)) return true;
