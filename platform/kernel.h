@@ -17,6 +17,8 @@ namespace win {
 using DWORD = std::uint32_t;
 using HANDLE = std::intptr_t;
 inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
+// Longest path the ANSI calls take, with its terminating NUL.
+inline constexpr std::size_t MAX_PATH = 260;
 
 // Error codes (GetLastError).
 inline constexpr DWORD ERROR_SUCCESS = 0;

@@ -103,6 +103,11 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
     error = win::ERROR_PATH_NOT_FOUND;
     return false;
   }
+  // The ANSI calls take no path of MAX_PATH characters or more, as given or made full.
+  if (t.size() >= win::MAX_PATH) {
+    error = win::ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
   // \\?\C:\... is the same path without its length-lifting prefix.
   if (t.size() >= 6 && t.compare(0, 4, u"\\\\?\\") == 0 && IsDriveLetter(t[4]) && t[5] == u':') t.erase(0, 4);
   if (t.size() >= 2 && t[0] == u'\\' && t[1] == u'\\') {
@@ -159,6 +164,10 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
   full += u":";
   for (const Text& p : parts) full += u"\\" + p;
   if (parts.empty()) full += u"\\";
+  if (full.size() >= win::MAX_PATH) {
+    error = win::ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
   return true;
 }
 
