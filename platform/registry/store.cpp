@@ -5,10 +5,12 @@
 #include "platform/registry/store.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -198,6 +200,144 @@ Problem ReadIdentity(Connection& c, bool& empty) {
   return Problem::Unreadable;
 }
 
+// Reads the identity again where no other process can be half-way through
+// setting the database up: under the write lock, or in one snapshot when this
+// connection cannot write. A fresh database being created elsewhere otherwise
+// shows its tables before the entries that make it ours.
+Problem RecheckIdentity(Connection& c, bool& empty) {
+  if (c.writable) {
+    if (!c.Exec("BEGIN IMMEDIATE")) return Problem::Busy;
+  } else {
+    sqlite3_stmt* st = nullptr;
+    bool begun = c.Exec("BEGIN") &&
+                 sqlite3_prepare_v2(c.db, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
+                 sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!begun) {
+      c.Exec("ROLLBACK");
+      return Problem::Busy;
+    }
+  }
+  Problem p = ReadIdentity(c, empty);
+  c.Exec("ROLLBACK");
+  return p;
+}
+
+// What the database's files looked like when their check last passed: files
+// unchanged since then are not checked again by this process.
+struct FilesState {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1, walSize = -1;
+  struct timespec mtime = {}, walMtime = {};
+  bool operator==(const FilesState& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && walSize == o.walSize &&
+           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           walMtime.tv_sec == o.walMtime.tv_sec && walMtime.tv_nsec == o.walMtime.tv_nsec;
+  }
+};
+
+bool StateOf(const std::string& path, FilesState& out) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  out.dev = st.st_dev;
+  out.ino = st.st_ino;
+  out.size = st.st_size;
+  out.mtime = st.st_mtim;
+  if (::stat((path + "-wal").c_str(), &st) == 0) {
+    out.walSize = st.st_size;
+    out.walMtime = st.st_mtim;
+  }
+  return true;
+}
+
+std::mutex& CheckedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<FilesState>& LastChecked() {
+  static std::optional<FilesState> s;
+  return s;
+}
+
+// A database damaged where its identity does not lie (a file cut short, a page
+// overwritten) must not be read as healthy with values missing.
+Problem CheckIntegrity(Connection& c) {
+  FilesState state;
+  bool known = StateOf(c.path, state);
+  {
+    std::lock_guard<std::mutex> lock(CheckedMutex());
+    if (known && LastChecked() == state) return Problem::None;
+  }
+  // A file cut inside its last page reads as whole: the missing bytes come back
+  // as zeros within the values.
+  sqlite3_stmt* st = nullptr;
+  if (known && sqlite3_prepare_v2(c.db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    sqlite3_int64 page = sqlite3_column_int64(st, 0);
+    if (page > 0 && state.size % page != 0) {
+      sqlite3_finalize(st);
+      return Problem::Damaged;
+    }
+  }
+  sqlite3_finalize(st);
+  st = nullptr;
+  int rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  bool ok = false;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* v = sqlite3_column_text(st, 0);
+      ok = v && std::string(reinterpret_cast<const char*>(v)) == "ok";
+    }
+  }
+  sqlite3_finalize(st);
+  if (ok) {
+    std::lock_guard<std::mutex> lock(CheckedMutex());
+    if (known) LastChecked() = state;
+    return Problem::None;
+  }
+  int code = rc & 0xFF;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return Problem::Busy;
+  if (code == SQLITE_ROW || code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return Problem::Damaged;
+  return Problem::Unreadable;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Opens the database for reading only, when its folder lets nothing be created
+// or written: the side files of the write-ahead log are read where they exist;
+// without them the file holds everything and is read as it stands.
+bool OpenForReading(Connection& c) {
+  if (c.db) sqlite3_close(c.db);
+  c.db = nullptr;
+  c.writable = false;
+  int rc = SQLITE_CANTOPEN;
+  if (Exists(c.path + "-wal")) {
+    rc = sqlite3_open_v2(c.path.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  } else {
+    char* uri = sqlite3_mprintf("file:%s?immutable=1", c.path.c_str());
+    if (uri) rc = sqlite3_open_v2(uri, &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    sqlite3_free(uri);
+  }
+  if (rc != SQLITE_OK) {
+    sqlite3_close(c.db);
+    c.db = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+  return true;
+}
+
+bool FolderWritable(const std::string& file) {
+  std::size_t slash = file.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash ? slash : 1);
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
 std::unique_ptr<Connection> Open(win::DWORD& error) {
   const std::string& prefix = host::PrefixDir();
   struct stat st{};
@@ -232,6 +372,16 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
 
   bool empty = false;
   Problem p = ReadIdentity(*c, empty);
+  // The log's side files cannot be made in a folder without write rights.
+  if (p == Problem::Unreadable && Exists(c->path) && !FolderWritable(c->path)) {
+    if (!OpenForReading(*c)) {
+      ReportOnce("the registry " + c->path + " cannot be opened; reads find nothing and writes change nothing");
+      error = win::ERROR_REGISTRY_IO_FAILED;
+      return nullptr;
+    }
+    p = ReadIdentity(*c, empty);
+  }
+  if (p == Problem::Foreign) p = RecheckIdentity(*c, empty);
   if (p == Problem::None && empty) {
     if (!c->writable || !Initialise(*c)) {
       ReportOnce("the registry " + c->path + " cannot be created; reads find nothing and writes change nothing");
@@ -240,6 +390,7 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
     }
     p = ReadIdentity(*c, empty);
   }
+  if (p == Problem::None) p = CheckIntegrity(*c);
   switch (p) {
     case Problem::None:
       break;

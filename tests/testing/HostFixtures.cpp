@@ -60,9 +60,9 @@ SmallDisk::SmallDisk(const std::string& folder, std::int64_t bytes) {
   path_ = folder;
 }
 
-bool SmallDisk::MakeReadOnly() {
-  return !path_.empty() &&
-         ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+bool SmallDisk::SetReadOnly(bool readOnly) {
+  unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+  return !path_.empty() && ::mount("tmpfs", path_.c_str(), "tmpfs", flags, nullptr) == 0;
 }
 
 SmallDisk::~SmallDisk() {

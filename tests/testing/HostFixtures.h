@@ -24,8 +24,8 @@ class SmallDisk {
   SmallDisk& operator=(const SmallDisk&) = delete;
   const std::string& Path() const { return path_; }
   const std::string& Why() const { return why_; }
-  // Remounts the file system read-only (false when refused).
-  bool MakeReadOnly();
+  // Remounts the file system read-only or writable again (false when refused).
+  bool SetReadOnly(bool readOnly);
 
  private:
   std::string path_, why_;

@@ -1,5 +1,6 @@
 // The registry's database: damaged, foreign, read-only or missing files are left
-// alone; transaction groups; processes killed or writing at the same time.
+// alone; files cut short are damaged; transaction groups; processes killed, writing
+// at the same time or sharing a fresh prefix; a prefix that cannot be written.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "tests/testing/HostFixtures.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace {
@@ -179,6 +182,110 @@ TEST_F(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\Both"), 401);
+}
+
+// Moves everything the log holds into the database file, so the file alone is
+// the registry.
+void Checkpoint(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+
+// A file cut short is damaged even where its first page and identity are whole:
+// nothing is read from it, nothing written to it, and it stays as it is.
+TEST_F(RegistryStore, AFileCutShortIsDamaged) {
+  const std::string filler(100, 'v');
+  for (int i = 0; i < 300; ++i)
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\Big", cp::Ascii("v" + std::to_string(i)), filler), 0);
+  Checkpoint(File());
+  const std::string whole = Slurp(File());
+  ASSERT_GE(whole.size(), 32u * 1024);
+  ASSERT_TRUE(Get(HKEY_CURRENT_USER, u"Software\\Big", u"v299"));
+
+  for (std::size_t cut : {std::size_t{1}, std::size_t{4096}, whole.size() - 2048}) {
+    const std::string shorter = whole.substr(0, whole.size() - cut);
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << shorter;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Get(HKEY_CURRENT_USER, u"Software\\Big", u"v0")) << "cut " << cut;
+    EXPECT_FALSE(Get(HKEY_CLASSES_ROOT, u".txt", u"")) << "cut " << cut;
+    EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\New", u"v", "x"), 0) << "cut " << cut;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Slurp(File()), shorter) << "cut " << cut;
+    // Said once per process: only the first cut tells it.
+    if (cut == 1) {
+      EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+    }
+  }
+  std::ofstream(File(), std::ios::binary | std::ios::trunc) << whole;
+  EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\Big", u"v299"), cp::Ascii(filler));
+}
+
+// Processes starting together on a prefix without a registry: each of them finds
+// the database it or another one created, none calls it foreign.
+TEST_F(RegistryStore, ProcessesSharingAFreshPrefixAllUseIt) {
+  constexpr int kRounds = 100, kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(File() + suffix);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        bool ok = p % 2 ? Get(HKEY_CLASSES_ROOT, u".txt", u"") == std::optional<Text>(u"txtfile")
+                        : SetText(HKEY_CURRENT_USER, u"Software\\Race", cp::Ascii("p" + std::to_string(p)), "x") == 0;
+        _exit(ok ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(failed, 0) << "round " << round;
+  }
+}
+
+// A prefix on a read-only file system: the registry's side files cannot be made,
+// yet what it holds is read; writes still change nothing. Both ways the files may
+// be found: with the log's side files, and with everything moved into the
+// database and the side files gone.
+TEST_F(RegistryStore, APrefixThatCannotBeWrittenIsRead) {
+  testing_support::SmallDisk disk(machine.Root() + "/ro-prefix", 4 << 20);
+  if (disk.Path().empty()) GTEST_SKIP() << disk.Why();
+  const std::string file = disk.Path() + "/registry.sqlite";
+  ::setenv("ZEMFO_PREFIX", disk.Path().c_str(), 1);
+  host::StartOptions start;
+  start.prefix = disk.Path();
+  start.currentDir = machine.Data();
+  ASSERT_TRUE(host::StartPlatform(start));
+  ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "kept"), 0);
+
+  for (bool sideFiles : {true, false}) {
+    const char* how = sideFiles ? "with side files" : "without side files";
+    if (!sideFiles) {
+      ASSERT_TRUE(disk.SetReadOnly(false));
+      Checkpoint(file);
+      fs::remove(file + "-wal");
+      fs::remove(file + "-shm");
+    }
+    ASSERT_EQ(fs::exists(file + "-wal"), sideFiles);
+    if (!disk.SetReadOnly(true)) GTEST_SKIP() << "cannot remount the tmpfs read-only";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\RO", u"v"), std::optional<Text>(u"kept")) << how;
+    EXPECT_EQ(Get(HKEY_CLASSES_ROOT, u".txt", u""), std::optional<Text>(u"txtfile")) << how;
+    EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "changed"), 0) << how;
+    testing::internal::GetCapturedStderr();
+  }
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\RO", u"v"), std::optional<Text>(u"kept"));
+  ::setenv("ZEMFO_PREFIX", machine.Prefix().c_str(), 1);
+  start.prefix = machine.Prefix();
+  host::StartPlatform(start);
 }
 
 }  // namespace
