@@ -174,21 +174,24 @@ std::uint32_t UpdateAnsiCRCBy(AnsiCRCMethod method, std::uint32_t crc, const uns
 
 std::int32_t TextCRC(TextView text) { return Finish(UpdateTextCRC(kStart, text)); }
 
-// A missing path fails to open, which stands in for the existence test.
+// A missing path fails to open, which stands in for the existence test. The file
+// is read up to the length it had when opened: one that keeps growing meanwhile
+// would otherwise never end.
 std::int32_t FullFileCRC(const Text& path) {
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
   if (file == win::INVALID_HANDLE_VALUE) return 0;
-  std::vector<unsigned char> buffer(kChunk);
+  std::int64_t size = 0;
   std::uint32_t crc = kStart;
-  bool ok = true;
-  for (;;) {
+  std::vector<unsigned char> buffer;
+  bool ok = win::GetFileSizeEx(file, &size) && size >= 0;
+  for (std::int64_t offset = 0; ok && offset < size;) {
+    win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(size - offset, kChunk));
+    if (buffer.size() < want) buffer.resize(want);
     win::DWORD got = 0;
-    if (!win::ReadFile(file, buffer.data(), kChunk, &got)) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
+    ok = win::ReadFileAt(file, offset, buffer.data(), want, &got);
+    if (!ok || got == 0) break;  // got 0: the file became shorter meanwhile
     crc = UpdateAnsiCRC(crc, buffer.data(), got);
+    offset += got;
   }
   win::CloseHandle(file);
   return ok ? Finish(crc) : 0;

@@ -1,15 +1,20 @@
 // The CRC-32 checksums of texts and files, the equality test and the XOR scrambler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/kernel/internal.h"
 #include "support/Checksums.h"
 #include "tests/testing/HeldFile.h"
 #include "tests/testing/TempPrefix.h"
@@ -214,6 +219,37 @@ TEST_F(ChecksumFiles, FullFileCRCReadsTheFileAsText) {
   EXPECT_EQ(FullFileCRC(Write("big.bin", bytes)), CrcOfBytes(bytes));
   EXPECT_EQ(FullFileCRC(Write("cyr.txt", "\xC0\xE0")), -1367354699);
   EXPECT_EQ(FullFileCRC(Write("98.bin", "\x98")), -129953043);
+}
+
+// A file another program keeps making longer while it is read: the checksum ends,
+// and covers the bytes the file had when it was opened. The growth starts once the
+// file is open and its length taken; without the limit the reader would chase it.
+TEST_F(ChecksumFiles, FullFileCRCOfAGrowingFileEndsAtItsOpeningLength) {
+  constexpr off_t kGiB = off_t(1) << 30;
+  const std::string tail = Pattern(1 << 20, 5);
+  for (const char* name : {"still.bin", "growing.bin"}) {
+    machine.MakeSparseFile(name, kGiB);
+    std::ofstream(Host(name), std::ios::binary | std::ios::app) << tail;
+  }
+  const std::int32_t expected = FullFileCRC(Path("still.bin"));
+  const std::string growing = Host("growing.bin");
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 30000 && !stop && !kernel::HeldByAnyone(growing); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    off_t size = static_cast<off_t>(fs::file_size(growing));
+    for (int i = 0; i < 32 && !stop; ++i) {
+      size += kGiB;
+      ASSERT_EQ(::truncate(growing.c_str(), size), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const std::int32_t crc = FullFileCRC(Path("growing.bin"));
+  stop = true;
+  writer.join();
+  EXPECT_GT(fs::file_size(growing), static_cast<std::uintmax_t>(kGiB) + tail.size()) << "the file never grew";
+  EXPECT_EQ(crc, expected);
 }
 
 TEST_F(ChecksumFiles, FastCRCFingerprints) {
