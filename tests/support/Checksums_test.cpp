@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/kernel/internal.h"
 #include "support/Checksums.h"
 #include "tests/testing/HeldFile.h"
 #include "tests/testing/TempPrefix.h"
@@ -224,6 +223,16 @@ TEST_F(ChecksumFiles, FullFileCRCReadsTheFileAsText) {
 // A file another program keeps making longer while it is read: the checksum ends,
 // and covers the bytes the file had when it was opened. The growth starts once the
 // file is open and its length taken; without the limit the reader would chase it.
+// Whether this process has the file open.
+bool OpenHere(const std::string& path) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(fd.path(), linkError) == path) return true;
+  }
+  return false;
+}
+
 TEST_F(ChecksumFiles, FullFileCRCOfAGrowingFileEndsAtItsOpeningLength) {
   constexpr off_t kGiB = off_t(1) << 30;
   const std::string tail = Pattern(1 << 20, 5);
@@ -235,7 +244,7 @@ TEST_F(ChecksumFiles, FullFileCRCOfAGrowingFileEndsAtItsOpeningLength) {
   const std::string growing = Host("growing.bin");
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    for (int i = 0; i < 30000 && !stop && !kernel::HeldByAnyone(growing); ++i)
+    for (int i = 0; i < 30000 && !stop && !OpenHere(growing); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     off_t size = static_cast<off_t>(fs::file_size(growing));
