@@ -4,6 +4,10 @@
 #include "checksums/frmCRC.h"
 #include "checksums/frmCreateFileList.h"
 #include "checksums/frmFileCRC.h"
+#include "foldertools/frmEmptyFolders.h"
+#include "foldertools/frmEraser.h"
+#include "foldertools/frmFileLock.h"
+#include "foldertools/frmSearchText.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "support/Checksums.h"
@@ -20,7 +24,7 @@ constexpr std::size_t kSwitchLength = 5;
 // The self-installation (empty command line) is not in the program yet.
 [[noreturn]] void RunInstallation() { NotBuiltYet(); }
 
-void ShowEmptyFolders() { NotBuiltYet(); }
+void ShowEmptyFolders() { frmEmptyFolders().Show(); }
 void ShowFolderChecksums() { frmCRC().Show(); }
 void ShowFolderComparison() { frmCRC().Show(); }
 void ShowDoubles() { NotBuiltYet(); }
@@ -28,12 +32,12 @@ void ShowFileListComparison() { frmCRC().Show(); }
 void ShowFileChecksum() { frmFileCRC().Show(); }
 void ShowCreateFileList() { frmCreateFileList().Show(); }
 void ShowFileBase() { NotBuiltYet(); }
-void ShowFileLock() { NotBuiltYet(); }
-void ShowSearchText() { NotBuiltYet(); }
+void ShowFileLock() { frmFileLock().Show(); }
+void ShowSearchText() { frmSearchText().Show(); }
 void OpenInNotepad() { NotBuiltYet(); }
 void ShowWatchFolderSize() { NotBuiltYet(); }
-void ShowEraseFile() { NotBuiltYet(); }
-void ShowEraseFolder() { NotBuiltYet(); }
+void ShowEraseFile() { frmEraser().Show(); }
+void ShowEraseFolder() { frmEraser().Show(); }
 void AddProgramToPuntoExclusions() { NotBuiltYet(); }
 void RunShortcutWithExplorerClosed() { NotBuiltYet(); }
 void RunProgramWithExplorerClosed() { NotBuiltYet(); }

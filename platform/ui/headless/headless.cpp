@@ -4,7 +4,8 @@
 // Beyond the fixed actions, the script also takes: "#" comment lines; an up-down's
 // arrow as "click FORM.UPDOWN up|down"; trailing "ctrl" or "shift" words after the
 // item of "select" on a multi-select list box or list view; "key" and "mouse" on
-// the form itself (FORM without a control); "answer msgbox abort|retry|ignore".
+// the form itself (FORM without a control); "answer msgbox abort|retry|ignore";
+// "sleep MS", a pause of the script in real time while the clock stands still.
 // Items of list and combo boxes count from 0, rows and nodes from 1 (or are named
 // by key). Input a user could not give (a disabled or hidden control, a window
 // below a modal one) is traced as "ignored"; a line that cannot be carried out,
@@ -476,6 +477,14 @@ class Headless : public Backend {
         waiting_ = ms > 0;
         waitEnd_ = Now() + static_cast<std::uint32_t>(ms);
         Action(number, "wait", Trim(rest));
+        continue;
+      }
+      if (verb == "sleep") {
+        // Real time, not the clock: another program of a test can act meanwhile.
+        long long ms = 0;
+        if (!ParseInt(Trim(rest), ms) || ms < 0) ScriptError(number, line, "sleep needs a number of milliseconds");
+        Action(number, "sleep", Trim(rest));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         continue;
       }
       if (verb == "dump") {

@@ -1,0 +1,87 @@
+// "/LCK ": the file lock window holds its file open until the program ends; other
+// programs of the machine find the file in use meanwhile.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/kernel.h"
+#include "tests/e2e/foldertools_e2e.h"
+
+namespace {
+
+using foldertools_e2e::Json;
+using foldertools_e2e::kAppTitle;
+using Strings = std::vector<std::string>;
+
+class FileLock : public foldertools_e2e::FolderToolRun {
+ protected:
+  // Waits (up to ten seconds) until writing the file is refused to this process.
+  bool BecomesHeld(const Text& path) {
+    for (int i = 0; i < 1000; ++i) {
+      win::HANDLE file = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                          win::OPEN_EXISTING);
+      if (file == win::INVALID_HANDLE_VALUE && win::GetLastError() == win::ERROR_SHARING_VIOLATION) return true;
+      if (file != win::INVALID_HANDLE_VALUE) win::CloseHandle(file);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
+  File("data.bin", "contents");
+  const Text path = machine_.Path("data.bin");
+  auto lock = std::async(std::launch::async, [this] {
+    return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "sleep 2000"});
+  });
+  ASSERT_TRUE(BecomesHeld(path));
+  // Reading is still allowed; deleting and renaming are refused.
+  win::HANDLE reader =
+      win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING);
+  EXPECT_NE(reader, win::INVALID_HANDLE_VALUE);
+  if (reader != win::INVALID_HANDLE_VALUE) win::CloseHandle(reader);
+  EXPECT_FALSE(win::DeleteFileA(path));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(win::MoveFileExA(path, machine_.Path("moved.bin"), 0));
+  // Another run of the program deletes it only once the lock has ended.
+  auto erase = Run("/FLE " + T("data.bin"), {"answer msgbox yes"});
+  auto locked = lock.get();
+  EXPECT_EQ(locked.result.exitCode, 0);
+  EXPECT_EQ(erase.exitCode, 0);
+  EXPECT_FALSE(Exists("data.bin"));
+  // The lock's window as it stood.
+  const Json* form = nullptr;
+  for (const Json& record : locked.trace)
+    if (record["event"].text == "dump")
+      for (const Json& f : record["forms"].items)
+        if (f["name"].text == "frmFileLock" && !form) form = &f;
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ((*form)["caption"].text, kAppTitle + " - Блокирование файла");
+  EXPECT_EQ((*form)["controls"]["frMain"]["text"].text, T("data.bin"));
+}
+
+TEST_F(FileLock, AfterTheWindowClosesTheFileIsFreeAndUnchanged) {
+  File("data.bin", "contents");
+  auto result = Run("/LCK " + T("data.bin"), {"dump", "close frmFileLock"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_EQ(machine_.ReadFile("data.bin"), "contents");
+  EXPECT_TRUE(win::DeleteFileA(machine_.Path("data.bin")));
+}
+
+TEST_F(FileLock, AMissingFileIsCreatedEmptyAndAFolderIsNotHeld) {
+  Folder("dir");
+  File("dir/inside.txt", "x");
+  for (const char* relative : {"new.txt", "dir"}) {
+    auto result = Run("/LCK " + T(relative), {"dump"});
+    EXPECT_EQ(result.exitCode, 0) << relative;
+    EXPECT_EQ(ControlText("frmFileLock", "frMain", 0), T(relative));
+    EXPECT_TRUE(Events("msgbox").empty());
+  }
+  EXPECT_EQ(machine_.ReadFile("new.txt"), "");
+  EXPECT_TRUE(Exists("dir/inside.txt"));
+}
+
+}  // namespace
