@@ -6,8 +6,10 @@
 #include "checksums/frmFileCRC.h"
 #include "foldertools/frmEmptyFolders.h"
 #include "foldertools/frmEraser.h"
+#include "foldertools/frmFileBase.h"
 #include "foldertools/frmFileLock.h"
 #include "foldertools/frmSearchText.h"
+#include "foldertools/frmWatchFolderSize.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "support/Checksums.h"
@@ -31,11 +33,11 @@ void ShowDoubles() { NotBuiltYet(); }
 void ShowFileListComparison() { frmCRC().Show(); }
 void ShowFileChecksum() { frmFileCRC().Show(); }
 void ShowCreateFileList() { frmCreateFileList().Show(); }
-void ShowFileBase() { NotBuiltYet(); }
+void ShowFileBase() { frmFileBase().Show(); }
 void ShowFileLock() { frmFileLock().Show(); }
 void ShowSearchText() { frmSearchText().Show(); }
 void OpenInNotepad() { NotBuiltYet(); }
-void ShowWatchFolderSize() { NotBuiltYet(); }
+void ShowWatchFolderSize() { frmWatchFolderSize().Show(); }
 void ShowEraseFile() { frmEraser().Show(); }
 void ShowEraseFolder() { frmEraser().Show(); }
 void AddProgramToPuntoExclusions() { NotBuiltYet(); }

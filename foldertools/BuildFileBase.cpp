@@ -1,0 +1,66 @@
+// The file-base builder's run: the whole file list first, then folder after folder.
+#include "foldertools/BuildFileBase.h"
+
+#include "foldertools/frmFileBase.h"
+#include "platform/kernel.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "support/FileFinder.h"
+#include "support/FileIO.h"
+#include "support/PathText.h"
+
+Text NumberedFileName(const Text& filePrefix, std::int32_t index, const Text& sourcePath) {
+  Text name = filePrefix + vb::Format(index, u"000");
+  Text extension = TextAfterLast(FileNameOf(sourcePath), u".");
+  if (!extension.empty()) name += u"." + extension;
+  return name;
+}
+
+void BuildFileBase(const std::vector<Text>& sources, Text base, std::int32_t filesPerFolder, const Text& dirPrefix,
+                   const Text& filePrefix, const Text& masks, bool moveFiles, bool keepNames) {
+  std::vector<Text> files;
+  for (const Text& source : sources) {
+    if (!win::PathFileExistsA(source)) continue;
+    Text folder = source;
+    FindFiles(folder, masks, files, false);
+  }
+  const std::int32_t last = ArrayUpperBound(files);
+  if (last == -1) return;
+  ui::ProgressBar& progress = frmFileBase().pbMain;
+  progress.SetMax(last);
+  AddBackslashInPlace(base);
+  // A number of files per folder below 1 fills no folder, so none is made.
+  if (filesPerFolder < 1) return;
+
+  std::int32_t taken = -1;
+  for (std::int32_t d = 0; taken < last; ++d) {
+    Text folder = base + dirPrefix + vb::Format(d, u"000");
+    CreateFolderPath(folder);
+    if (!win::PathFileExistsA(folder)) {
+      ui::MsgBox(u"Не могу создать каталог (" + folder + u")", ui::vbOKOnly, u"Zemfo");
+      return;
+    }
+    folder += u'\\';
+    for (std::int32_t slot = 0; slot < filesPerFolder; ++slot) {
+      // The slot takes the next file whose name is still free in this folder.
+      Text target;
+      for (;;) {
+        if (++taken > last) return;
+        const Text& file = files[static_cast<std::size_t>(taken)];
+        target = folder + (keepNames ? FileNameOf(file) : NumberedFileName(filePrefix, taken, file));
+        if (!win::PathFileExistsA(target)) break;
+      }
+      const Text& file = files[static_cast<std::size_t>(taken)];
+      if (moveFiles)
+        MoveSingleFile(file, target, false);
+      else
+        CopySingleFile(file, target, false);
+      if (taken % 100 == 0) {
+        progress.SetValue(taken);
+        progress.Refresh();
+        ui::DoEvents();
+      }
+    }
+  }
+}
