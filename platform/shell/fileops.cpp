@@ -1,0 +1,101 @@
+// The shell's file operation: deletion to the Recycle Bin or for good.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/shell.h"
+
+namespace {
+
+// A file another program of the layer holds without sharing deletion stops the
+// operation, as it does on Windows; the open is only a probe.
+bool HeldAgainstDeletion(const std::string& hostPath, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) {
+    win::HANDLE h = win::CreateFileA(host::FromHostPath(hostPath), win::DELETE_ACCESS,
+                                     win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE,
+                                     win::OPEN_EXISTING);
+    if (h == win::INVALID_HANDLE_VALUE) return win::GetLastError() == win::ERROR_SHARING_VIOLATION;
+    win::CloseHandle(h);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) return false;
+  DIR* dir = ::opendir(hostPath.c_str());
+  if (!dir) return false;
+  bool held = false;
+  while (!held) {
+    struct dirent* e = ::readdir(dir);
+    if (!e) break;
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string child = hostPath + "/" + name;
+    struct stat cs;
+    if (::lstat(child.c_str(), &cs) == 0) held = HeldAgainstDeletion(child, cs);
+  }
+  ::closedir(dir);
+  return held;
+}
+
+bool RemoveForGood(const std::string& path, int& err) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return err = errno, false;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 || (err = errno, false);
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return err = errno, false;
+  bool ok = true;
+  while (struct dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    ok = RemoveForGood(path + "/" + name, err) && ok;
+  }
+  ::closedir(dir);
+  return (::rmdir(path.c_str()) == 0 || (err = errno, false)) && ok;
+}
+
+win::DWORD DeleteOne(const Text& path, bool toTrash) {
+  std::optional<std::string> hostPath = host::ToHostPath(path);
+  if (!hostPath) return win::ERROR_INVALID_NAME;
+  struct stat st;
+  if (::lstat(hostPath->c_str(), &st) != 0)
+    return errno == ENOTDIR ? win::ERROR_PATH_NOT_FOUND : win::ERROR_FILE_NOT_FOUND;
+  // A drive's root is never removed.
+  if (path.size() <= 3 && path.size() >= 2 && path[1] == u':') return win::ERROR_ACCESS_DENIED;
+  if (HeldAgainstDeletion(*hostPath, st)) return win::ERROR_SHARING_VIOLATION;
+  if (toTrash) return shell::MoveToTrash(*hostPath);
+  int err = 0;
+  if (RemoveForGood(*hostPath, err)) return win::ERROR_SUCCESS;
+  return err == EACCES || err == EPERM || err == EROFS ? win::ERROR_ACCESS_DENIED : win::ERROR_GEN_FAILURE;
+}
+
+}  // namespace
+
+namespace win {
+
+int SHFileOperationA(SHFILEOPSTRUCT& operation) {
+  operation.fAnyOperationsAborted = false;
+  if (operation.wFunc != FO_DELETE) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return static_cast<int>(ERROR_INVALID_FUNCTION);
+  }
+  DWORD first = ERROR_SUCCESS;
+  bool any = false;
+  std::size_t start = 0;
+  while (start < operation.pFrom.size()) {
+    std::size_t end = operation.pFrom.find(u'\0', start);
+    if (end == Text::npos) end = operation.pFrom.size();
+    Text item = operation.pFrom.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) break;  // a double NUL ends the list
+    any = true;
+    DWORD result = DeleteOne(cp::ThroughAnsi(item), (operation.fFlags & FOF_ALLOWUNDO) != 0);
+    if (result != ERROR_SUCCESS && first == ERROR_SUCCESS) first = result;
+  }
+  if (!any) first = ERROR_FILE_NOT_FOUND;
+  if (first != ERROR_SUCCESS) operation.fAnyOperationsAborted = false;
+  SetLastError(first);
+  return static_cast<int>(first);
+}
+
+}  // namespace win
