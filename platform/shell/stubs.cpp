@@ -1,12 +1,6 @@
 // Placeholder until the shell's pieces exist: every call reports failure.
 #include "platform/shell.h"
 
-namespace win {
-std::uint32_t WinExec(const Text&, std::uint32_t) { SetLastError(ERROR_FILE_NOT_FOUND); return ERROR_FILE_NOT_FOUND; }
-}  // namespace win
-namespace vb {
-std::uint32_t Shell(const Text&, int) { win::SetLastError(win::ERROR_FILE_NOT_FOUND); return 0; }
-}  // namespace vb
 namespace shell {
 ShellLink::ShellLink() = default;
 bool ShellLink::Load(const Text&) { return false; }
