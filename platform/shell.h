@@ -198,6 +198,7 @@ class ShellLink {
   std::optional<Text> strings_[5];       // name, relative path, working folder, arguments, icon
   std::vector<std::string> extraBlocks_; // each with its size and signature
   Text target_;                          // what the item list or link information names
+  bool relativeStale_ = false;           // the relative path is for an old target
 };
 
 }  // namespace shell
