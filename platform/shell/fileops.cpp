@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/shell.h"
 
 namespace {

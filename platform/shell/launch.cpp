@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/shell.h"
-#include "platform/ui.h"
+#include "platform/ui/toolkit.h"
 
 extern char** environ;
 

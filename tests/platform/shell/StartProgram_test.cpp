@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/shell.h"
-#include "platform/ui.h"
+#include "platform/ui/toolkit.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace fs = std::filesystem;
