@@ -83,6 +83,10 @@ void UseFolderWatches(bool on);
 // The current folder (program form, e.g. "C:\work").
 const Text& CurrentDirectory();
 
+// Puts the helper programs into the prefix's Windows folder where they are missing
+// or an older build of ours.
+void InstallHelperPrograms(const std::string& prefix);
+
 std::string JoinHost(const std::string& dir, const std::string& name);
 
 }  // namespace kernel

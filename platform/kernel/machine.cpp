@@ -307,6 +307,7 @@ bool StartPlatform(const StartOptions& options) {
                           "/drive_c/Program Files", "/drive_c/Program Files/Common Files"})
     ok = MakeDir(prefix + sub) && ok;
   WriteNewFile(prefix + "/platform.conf", kDefaultConfig);
+  kernel::InstallHelperPrograms(prefix);
 
   ReadConfig(m);
   BuildDrives(m);
