@@ -82,6 +82,13 @@ void DispatchPending();
 // Runs the loop while the condition holds (modal forms, the message loop).
 void RunLoopWhile(const std::function<bool()>& condition);
 
+// Whether user input reaches the form: not while a modal form opened after it is
+// shown (input goes only to that one and the forms opened above it).
+bool InputBlockedByModal(const Form& form);
+// Whether the user can reach the control (or the form, for nullptr): the form is
+// shown and enabled, and so are the control and every frame holding it.
+bool Reachable(const Form& form, const Control* control);
+
 // A backend's factory: ok false when it cannot run as asked (a script or trace
 // that cannot be opened, no display). Each backend library adds its own at start-up
 // (a static initializer), so a program has the backends it links.

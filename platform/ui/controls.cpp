@@ -125,6 +125,12 @@ void TextBox::SetText(const Text& text) {
   Changed();
   if (OnChange) OnChange();
 }
+bool TextBox::UserType(const Text& text) {
+  if (locked_) return false;
+  SetFocus();
+  SetText(text);
+  return true;
+}
 void TextBox::SetSelStart(int position) {
   int len = static_cast<int>(text_.size());
   selStart_ = std::clamp(position, 0, len);
@@ -173,6 +179,10 @@ void CheckBox::SetValue(int value) {
 void CheckBox::UserClick() {
   SetFocus();
   SetValue(value_ == vbChecked ? vbUnchecked : vbChecked);
+}
+void CheckBox::UserSetChecked(bool checked) {
+  SetFocus();
+  SetValue(checked ? vbChecked : vbUnchecked);
 }
 void CheckBox::WriteState(StateWriter& out) const {
   Control::WriteState(out);
@@ -251,6 +261,16 @@ void ComboBox::SetText(const Text& text) {
   Changed();
   if (OnChange) OnChange();
 }
+bool ComboBox::UserType(const Text& text) {
+  if (locked_ || style_ == vbComboDropdownList) return false;
+  SetFocus();
+  SetText(text);
+  return true;
+}
+void ComboBox::UserItemClick(int index) {
+  SetFocus();
+  SetListIndex(index);
+}
 void ComboBox::SetSelStart(int position) {
   selStart_ = std::clamp(position, 0, static_cast<int>(text_.size()));
   selLength_ = 0;
@@ -273,6 +293,27 @@ bool ListBox::Selected(int index) const {
   if (index < 0 || index >= ListCount()) return false;
   return style_ == vbListBoxCheckbox ? checked_[static_cast<std::size_t>(index)] != 0
                                      : selected_[static_cast<std::size_t>(index)] != 0;
+}
+void ListBox::UserItemClick(int index, int shift) {
+  SetFocus();
+  bool multi = multiSelect_ != vbMultiSelectNone;
+  if (style_ != vbListBoxCheckbox) {
+    if (multi && (shift & vbCtrlMask)) {
+      SetSelected(index, !Selected(index));
+    } else {
+      int from = multi && (shift & vbShiftMask) && ListIndex() >= 0 ? ListIndex() : index;
+      int a = std::min(from, index), b = std::max(from, index);
+      for (int k = 0; k < ListCount(); ++k)
+        if ((k < a || k > b) && Selected(k)) SetSelected(k, false);
+      for (int k = a; k <= b; ++k) SetSelected(k, true);
+    }
+  }
+  SetListIndex(index);
+}
+bool ListBox::UserItemCheck(int index, bool checked) {
+  if (style_ != vbListBoxCheckbox) return false;
+  SetSelected(index, checked);
+  return true;
 }
 bool ListBox::SetSelected(int index, bool selected) {
   if (index < 0 || index >= ListCount()) return false;

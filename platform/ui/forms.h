@@ -296,6 +296,9 @@ class TextBox : public Control {
   bool CanTakeFocus() const override { return true; }
   std::function<void()> OnChange;
   void WriteState(StateWriter& out) const override;
+  // The user types the text into it (it takes the focus); false, nothing changed,
+  // when it is locked.
+  bool UserType(const Text& text);
 
  private:
   Text text_;
@@ -330,6 +333,8 @@ class CheckBox : public Control {
   bool CanTakeFocus() const override { return true; }
   void WriteState(StateWriter& out) const override;
   void UserClick() override;  // the user ticks or unticks it
+  // The user sets the tick as given (it takes the focus).
+  void UserSetChecked(bool checked);
 
  private:
   Text caption_;
@@ -383,6 +388,11 @@ class ComboBox : public ListBase {
   void SetLocked(bool locked) { locked_ = locked; }
   std::function<void()> OnChange;
   void WriteState(StateWriter& out) const override;
+  // The user types the text (it takes the focus); false, nothing changed, when it
+  // is locked or a drop-down list.
+  bool UserType(const Text& text);
+  // The user picks item index of the list (it takes the focus).
+  void UserItemClick(int index);
 
  protected:
   void IndexChanged() override;
@@ -414,6 +424,13 @@ class ListBox : public ListBase {
   void SetTopIndex(int index);
   std::function<void(int index)> OnItemCheck;
   void WriteState(StateWriter& out) const override;
+  // The user clicks item index (0 to ListCount - 1): the list takes the focus and
+  // the item becomes the current one. The highlight goes to that item alone; with
+  // MultiSelect, Ctrl turns the item's highlight over and Shift takes the run from
+  // the current item. In the check-box style the ticks stay as they are.
+  void UserItemClick(int index, int shift = 0);
+  // The user ticks or unticks the item's box; false when the list has no boxes.
+  bool UserItemCheck(int index, bool checked);
 
  protected:
   void IndexChanged() override;

@@ -178,6 +178,21 @@ void SetTwipsPerPixel(int x, int y) {
   TK().tppY = y;
 }
 
+bool InputBlockedByModal(const Form& form) {
+  const auto& loaded = TK().loaded;
+  for (std::size_t i = loaded.size(); i-- > 0;) {
+    if (loaded[i] == &form) return false;
+    if (loaded[i]->IsModal()) return true;
+  }
+  return false;
+}
+
+bool Reachable(const Form& form, const Control* control) {
+  bool usable = form.Enabled() && form.Visible();
+  for (const Control* c = control; c && usable; c = c->Container()) usable = c->Enabled() && c->Visible();
+  return usable;
+}
+
 namespace {
 std::map<std::string, BackendFactory>& Backends() {
   static std::map<std::string, BackendFactory> backends;
