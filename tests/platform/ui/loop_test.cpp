@@ -213,6 +213,24 @@ TEST(MessageLoop, InputToDisabledControlIsIgnoredAndTraced) {
   EXPECT_EQ(h.Find({{"event", "ignored"}, {"line", 1}}).size(), 1u);
 }
 
+// Records are told apart by their values, not by fragments of their text: line 12
+// is not line 1, and a text is compared whole after its escapes are read.
+TEST(MessageLoop, TraceRecordsAreFoundByTheirFieldsValues) {
+  std::vector<std::string> lines(11, "# nothing");
+  lines.push_back("click frmProbe.btGo");
+  lines.push_back("close frmProbe");
+  Harness h(lines);
+  frmProbe probe;
+  probe.btGo.SetEnabled(false);
+  probe.Show();
+  ui::RunMessageLoop();
+  EXPECT_TRUE(h.Find({{"event", "ignored"}, {"line", 1}}).empty());
+  EXPECT_EQ(h.Find({{"event", "ignored"}, {"line", 12}}).size(), 1u);
+  EXPECT_EQ(h.Find({{"event", "ignored"}, {"text", "click frmProbe.btGo"}}).size(), 1u);
+  EXPECT_TRUE(h.Find({{"event", "ignored"}, {"text", "click frmProbe"}}).empty());
+  EXPECT_TRUE(h.Find({{"event", "ignored"}, {"line", "12"}}).empty()) << "a number is no text";
+}
+
 TEST(MessageLoop, KeyPreviewLetsTheFormSwallowAKey) {
   class frmKeys : public ui::Form {
    public:
