@@ -131,10 +131,11 @@ class FolderChangesTest : public TempPrefixTest, public ::testing::WithParamInte
   void TearDown() override { kernel::UseFolderWatches(true); }
 
   // An mtime well in the past, so that a folder kept by its mtime is kept; each
-  // one another, as the host's clock gives every change its own.
+  // one another, as the host's clock gives every change its own. They count from
+  // one start: a second that passed between two of them must not make them equal.
   void Settle() {
     ++settled;
-    struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600 - settled, 123456789}};
+    struct timespec old[2] = {{start - 3600, 0}, {start - 3600 - settled, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, machine.Host("big").c_str(), old, 0), 0);
   }
   // A lookup of a missing name: the folder's names are now kept.
@@ -143,6 +144,7 @@ class FolderChangesTest : public TempPrefixTest, public ::testing::WithParamInte
   Text Big(const Text& name) { return machine.Path("big") + u"\\" + name; }
 
   int settled = 0;
+  const std::time_t start = ::time(nullptr);
 
   // Runs a change as the test's actor: host calls here, or the layer's calls in
   // a forked process that has looked at the folder itself first.
