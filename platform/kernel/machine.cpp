@@ -91,9 +91,19 @@ const char* const kDefaultConfig =
     "# Values of the Windows variables when the host does not set them, e.g.\n"
     "# COMPUTERNAME = ZEMFO\n"
     "\n"
+    "[programs]\n"
+    "# Host programs the helper programs of drive_c/WINDOWS hand their file or folder\n"
+    "# to (default: xdg-open): its path and words, then the file. cmd gets the batch\n"
+    "# file instead of running it itself.\n"
+    "# notepad = /usr/bin/gedit\n"
+    "# explorer = /usr/bin/nautilus --new-window\n"
+    "# cmd = /usr/local/bin/my-batch-runner\n"
+    "\n"
     "[registry]\n"
-    "# Roots the program may change, a list of HKCR, HKCU, HKLM (default: HKCU only).\n"
-    "# write = HKCU, HKLM\n";
+    "# Roots the program may change, a list of HKCR, HKCU, HKLM. The owner of this\n"
+    "# machine is its administrator, so every root; \"write = HKCU\" is a user\n"
+    "# without administrative rights (also what holds without this line).\n"
+    "write = HKCR, HKCU, HKLM\n";
 
 bool MakeDir(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;

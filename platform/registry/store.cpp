@@ -60,7 +60,10 @@ struct Seed {
   const char16_t* name;
   win::DWORD type;
   const char16_t* text;
+  int generation = 1;  // entries added later reach older databases once
 };
+// The newest generation of the entries below.
+constexpr int kSeedGeneration = 2;
 // What a fresh installation has and the program reads: file classes of .txt,
 // .lnk and .exe, Explorer's App Paths entry and the drive "find" command.
 const Seed kSeeds[] = {
@@ -78,14 +81,27 @@ const Seed kSeeds[] = {
      u"%SystemRoot%\\Explorer.exe"},
     {win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\explorer.exe", u"",
      win::REG_SZ, u"%SystemRoot%\\explorer.exe"},
+    // Batch files, and the verbs that open a text file or a folder.
+    {win::HKEY_CLASSES_ROOT, u".bat", u"", win::REG_SZ, u"batfile", 2},
+    {win::HKEY_CLASSES_ROOT, u"batfile", u"", win::REG_SZ, u"Пакетный файл MS-DOS", 2},
+    {win::HKEY_CLASSES_ROOT, u"batfile\\shell\\open\\command", u"", win::REG_SZ, u"\"%1\" %*", 2},
+    {win::HKEY_CLASSES_ROOT, u"batfile\\shell\\edit\\command", u"", win::REG_EXPAND_SZ,
+     u"%SystemRoot%\\System32\\NOTEPAD.EXE %1", 2},
+    {win::HKEY_CLASSES_ROOT, u"txtfile\\shell\\print\\command", u"", win::REG_EXPAND_SZ,
+     u"%SystemRoot%\\system32\\NOTEPAD.EXE /p %1", 2},
+    {win::HKEY_CLASSES_ROOT, u"Folder\\shell\\open\\command", u"", win::REG_EXPAND_SZ,
+     u"%SystemRoot%\\Explorer.exe /idlist,%I,%L", 2},
+    {win::HKEY_CLASSES_ROOT, u"Folder\\shell\\explore\\command", u"", win::REG_SZ,
+     u"%SystemRoot%\\Explorer.exe /e,/idlist,%I,%L", 2},
 };
 
 std::string Utf8(const Text& t) { return cp::ToUtf8(t); }
 
 // Writes the first-run entries straight into the tables (the calls would check
 // write access, which a fresh machine's set-up does not need).
-bool WriteSeeds(Connection& c) {
+bool WriteSeeds(Connection& c, int after = 0) {
   for (const Seed& s : kSeeds) {
+    if (s.generation <= after) continue;
     std::int64_t id = RootKeyId(s.root);
     Text path = s.path;
     std::size_t start = 0;
@@ -147,14 +163,39 @@ bool Initialise(Connection& c) {
     if (seeded) sqlite3_reset(seeded);
     if (!already) {
       ok = WriteSeeds(c);
-      sqlite3_stmt* mark = c.Prepare("INSERT INTO meta(name, value) VALUES ('seeded', '1'), ('instance', ?1)");
+      sqlite3_stmt* mark = c.Prepare("INSERT INTO meta(name, value) VALUES ('seeded', ?2), ('instance', ?1)");
       std::string id = NewInstanceId();
-      ok = ok && mark && (sqlite3_bind_text(mark, 1, id.c_str(), -1, SQLITE_TRANSIENT), sqlite3_step(mark) == SQLITE_DONE);
+      std::string generation = std::to_string(kSeedGeneration);
+      ok = ok && mark &&
+           (sqlite3_bind_text(mark, 1, id.c_str(), -1, SQLITE_TRANSIENT),
+            sqlite3_bind_text(mark, 2, generation.c_str(), -1, SQLITE_TRANSIENT), sqlite3_step(mark) == SQLITE_DONE);
     }
   }
   ok = ok && c.Exec("COMMIT");
   if (!ok) c.Exec("ROLLBACK");
   return ok;
+}
+
+// Adds the first-run entries of later generations to an older database, once;
+// what is there already is never replaced. A database busy now gets them later.
+void TopUpSeeds(Connection& c) {
+  if (!c.Exec("BEGIN IMMEDIATE")) return;
+  sqlite3_stmt* seeded = c.Prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'seeded'");
+  int have = seeded && sqlite3_step(seeded) == SQLITE_ROW ? sqlite3_column_int(seeded, 0) : 0;
+  if (seeded) sqlite3_reset(seeded);
+  bool ok = true;
+  if (have < kSeedGeneration) {
+    ok = WriteSeeds(c, have);
+    sqlite3_stmt* mark = c.Prepare("INSERT OR REPLACE INTO meta(name, value) VALUES ('seeded', ?1)");
+    std::string generation = std::to_string(kSeedGeneration);
+    ok = ok && mark &&
+         (sqlite3_bind_text(mark, 1, generation.c_str(), -1, SQLITE_TRANSIENT), sqlite3_step(mark) == SQLITE_DONE);
+  }
+  if (ok && c.Exec("COMMIT")) {
+    c.seeded = kSeedGeneration;
+    return;
+  }
+  c.Exec("ROLLBACK");
 }
 
 enum class Problem { None, NoPrefix, Damaged, Foreign, Unreadable, Busy };
@@ -163,12 +204,16 @@ enum class Problem { None, NoPrefix, Damaged, Foreign, Unreadable, Busy };
 Problem ReadIdentity(Connection& c, bool& empty) {
   empty = false;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(c.db, "SELECT value FROM meta WHERE name = 'instance'", -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(c.db,
+                              "SELECT value, (SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'seeded')"
+                              " FROM meta WHERE name = 'instance'",
+                              -1, &st, nullptr);
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       const unsigned char* v = sqlite3_column_text(st, 0);
       c.instance = v ? reinterpret_cast<const char*>(v) : "";
+      c.seeded = sqlite3_column_int(st, 1);
       sqlite3_finalize(st);
       return Problem::None;
     }
@@ -413,6 +458,7 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
       return nullptr;
   }
   if (!c->writable) ReportOnce("the registry " + c->path + " is read-only; writes change nothing");
+  if (c->writable && c->seeded < kSeedGeneration) TopUpSeeds(*c);
   return c;
 }
 

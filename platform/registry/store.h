@@ -24,6 +24,7 @@ class Connection {
   bool writable = false;
   std::string path;
   std::string instance;  // differs for every database ever created
+  int seeded = 0;        // the generation of first-run entries it holds
 
   // A prepared statement kept for the connection's life, reset and unbound.
   sqlite3_stmt* Prepare(const char* sql);

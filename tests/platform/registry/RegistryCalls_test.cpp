@@ -191,9 +191,18 @@ TEST_F(RegistryCalls, WriteAccessComesFromTheEnvironmentThenPlatformConf) {
   std::string savedValue = saved ? saved : "";
   unsetenv("ZEMFO_REGISTRY_WRITE");
 
-  EXPECT_TRUE(host::RegistryRootWritable(HKEY_CURRENT_USER));  // the default: a plain user
+  // A new machine's platform.conf: its owner is its administrator.
+  EXPECT_TRUE(host::RegistryRootWritable(HKEY_CURRENT_USER));
+  EXPECT_TRUE(host::RegistryRootWritable(HKEY_LOCAL_MACHINE));
+  EXPECT_TRUE(host::RegistryRootWritable(HKEY_CLASSES_ROOT));
+
+  // A platform.conf without the line (a machine made before): a plain user.
+  machine.WriteConfig("[system]\nfamily = nt\n");
+  EXPECT_TRUE(host::RegistryRootWritable(HKEY_CURRENT_USER));
   EXPECT_FALSE(host::RegistryRootWritable(HKEY_LOCAL_MACHINE));
   EXPECT_FALSE(host::RegistryRootWritable(HKEY_CLASSES_ROOT));
+  machine.WriteConfig("[registry]\nwrite = HKCU\n");
+  EXPECT_FALSE(host::RegistryRootWritable(HKEY_LOCAL_MACHINE));
 
   machine.WriteConfig("[registry]\nwrite = HKLM, HKEY_CLASSES_ROOT\n");
   EXPECT_TRUE(host::RegistryRootWritable(HKEY_LOCAL_MACHINE));

@@ -289,3 +289,47 @@ TEST_F(RegistryStore, APrefixThatCannotBeWrittenIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistryStore, FreshMachineHasTheFileClassesTheShellReads) {
+  const struct {
+    HKEY root;
+    const char16_t* path;
+    const char16_t* value;
+  } entries[] = {
+      {HKEY_CLASSES_ROOT, u".txt", u"txtfile"},
+      {HKEY_CLASSES_ROOT, u"txtfile\\shell\\open\\command", u"%SystemRoot%\\system32\\NOTEPAD.EXE %1"},
+      {HKEY_CLASSES_ROOT, u".lnk", u"lnkfile"},
+      {HKEY_CLASSES_ROOT, u".exe", u"exefile"},
+      {HKEY_CLASSES_ROOT, u"exefile\\shell\\open\\command", u"\"%1\" %*"},
+      {HKEY_CLASSES_ROOT, u".bat", u"batfile"},
+      {HKEY_CLASSES_ROOT, u"batfile\\shell\\open\\command", u"\"%1\" %*"},
+      {HKEY_CLASSES_ROOT, u"batfile\\shell\\edit\\command", u"%SystemRoot%\\System32\\NOTEPAD.EXE %1"},
+      {HKEY_CLASSES_ROOT, u"Drive\\shell\\find\\command", u"%SystemRoot%\\Explorer.exe"},
+      {HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\explorer.exe",
+       u"%SystemRoot%\\explorer.exe"},
+  };
+  for (const auto& e : entries) EXPECT_EQ(Get(e.root, e.path, u""), Text(e.value)) << cp::ToUtf8(e.path);
+}
+
+TEST_F(RegistryStore, OlderMachineGetsTheLaterEntriesOnceAndKeepsItsOwn) {
+  ASSERT_EQ(SetText(HKEY_CLASSES_ROOT, u"txtfile\\shell\\open\\command", u"", "C:\\Editor\\ed.exe %1"), 0);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, u"batfile\\shell\\open\\command"), 0);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, u".bat"), 0);
+  // As a database written before the batch class was part of a new machine.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = '1' WHERE name = 'seeded'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  EXPECT_EQ(Get(HKEY_CLASSES_ROOT, u".bat", u""), Text(u"batfile"));
+  EXPECT_EQ(Get(HKEY_CLASSES_ROOT, u"batfile\\shell\\open\\command", u""), Text(u"\"%1\" %*"));
+  EXPECT_EQ(Get(HKEY_CLASSES_ROOT, u"txtfile\\shell\\open\\command", u""), Text(u"C:\\Editor\\ed.exe %1"));
+  // Once: what the user removes afterwards stays removed.
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, u".bat"), 0);
+  host::StartPlatform({.prefix = machine.Prefix()});
+  EXPECT_EQ(Get(HKEY_CLASSES_ROOT, u".bat", u""), std::nullopt);
+}
+
+}  // namespace
