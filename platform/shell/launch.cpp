@@ -213,7 +213,7 @@ StartResult StartProgram(const Text& commandLine, const StartOptions& options) {
     return result;
   }
   result.processId = static_cast<std::uint32_t>(pid);
-  if (options.noteInTrace) ui::NoteLaunch(line);
+  if (options.noteInTrace) ui::NoteLaunch(line, options.showCommand);
   if (options.wait) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

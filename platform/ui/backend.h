@@ -42,7 +42,7 @@ class Backend {
   virtual std::optional<Text> FolderDialog(const Text& title) = 0;
   virtual void Popup(Form&, Menu&) {}
   virtual void Clipboard(const Text&) {}
-  virtual void Launch(const Text&) {}
+  virtual void Launch(const Text&, std::uint32_t /*showCommand*/) {}
   virtual void Drag(Form&) {}
   // The windows are about to be closed because no input will come.
   virtual void LastDump() {}

@@ -341,8 +341,8 @@ void ClipboardSetText(const Text& text) {
 }
 Text ClipboardGetText() { return TK().clipboard; }
 
-void NoteLaunch(const Text& commandLine) {
-  if (TK().backend) TK().backend->Launch(commandLine);
+void NoteLaunch(const Text& commandLine, std::uint32_t showCommand) {
+  if (TK().backend) TK().backend->Launch(commandLine, showCommand);
 }
 
 namespace Screen {

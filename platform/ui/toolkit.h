@@ -36,7 +36,8 @@ void SetClockTicks(std::uint32_t ticks);
 // Screen metrics of the headless backend (tests).
 void SetTwipsPerPixel(int x, int y);
 
-// Tells the trace that the program started another program (its command line).
-void NoteLaunch(const Text& commandLine);
+// Tells the backend that the program started another program: its command line and
+// the show command it was started with (1 normal, 2 minimized, ...).
+void NoteLaunch(const Text& commandLine, std::uint32_t showCommand = 1);
 
 }  // namespace ui

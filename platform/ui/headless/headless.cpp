@@ -53,7 +53,7 @@ class Headless : public Backend {
   void FormHidden(Form& f) override { trace_.FormEvent("hide", f); }
   void FormUnloaded(Form& f) override { trace_.FormEvent("unload", f); }
   void Clipboard(const Text& text) override { trace_.Clipboard(text); }
-  void Launch(const Text& command) override { trace_.Launch(command); }
+  void Launch(const Text& command, std::uint32_t showCommand) override { trace_.Launch(command, showCommand); }
   void Drag(Form& f) override { trace_.FormEvent("drag", f); }
   void Popup(Form& f, Menu& menu) override { trace_.Popup(f, menu); }
 

@@ -131,7 +131,9 @@ void Trace::FormEvent(const char* event, const Form& form) {
 
 void Trace::Clipboard(const Text& text) { Record("{\"event\":\"clipboard\",\"text\":" + JsonString(text) + "}"); }
 
-void Trace::Launch(const Text& command) { Record("{\"event\":\"launch\",\"command\":" + JsonString(command) + "}"); }
+void Trace::Launch(const Text& command, std::uint32_t showCommand) {
+  Record("{\"event\":\"launch\",\"command\":" + JsonString(command) + ",\"show\":" + std::to_string(showCommand) + "}");
+}
 
 void Trace::Popup(const Form& form, const Menu& menu) {
   JsonWriter w;

@@ -54,7 +54,7 @@ class Trace {
 
   void FormEvent(const char* event, const Form& form);  // load, show, hide, unload, drag
   void Clipboard(const Text& text);
-  void Launch(const Text& command);
+  void Launch(const Text& command, std::uint32_t showCommand);
   void Popup(const Form& form, const Menu& menu);
   // Every loaded form with its controls; last: the dump at the end of input.
   void Dump(bool last);

@@ -166,7 +166,7 @@ TEST_F(StartProgramTest, EachStartIsNotedInTheTrace) {
   ui.scriptLines = std::vector<std::string>{};
   ASSERT_TRUE(ui::Start(ui));
   Text line = u"\"" + machine.Path("rec.exe") + u"\" \"Файл.txt\"";
-  EXPECT_GT(vb::Shell(line, vb::vbNormalFocus), 0u);
+  EXPECT_GT(vb::Shell(line, vb::vbMinimizedFocus), 0u);
   EXPECT_GT(win::WinExec(u"\"" + machine.Path("missing.exe") + u"\"", win::SW_SHOWNORMAL), 0u);
   ui::Start(ui::StartOptions{.backend = "headless", .scriptLines = std::vector<std::string>{}});
   std::ifstream in(trace);
@@ -178,7 +178,7 @@ TEST_F(StartProgramTest, EachStartIsNotedInTheTrace) {
     if (c == '\\' || c == '"') escaped += '\\';
     escaped += c;
   }
-  EXPECT_NE(text.find("{\"event\":\"launch\",\"command\":\"" + escaped + "\""), std::string::npos) << text;
+  EXPECT_NE(text.find("{\"event\":\"launch\",\"command\":\"" + escaped + "\",\"show\":2}"), std::string::npos) << text;
   EXPECT_EQ(text.find("missing.exe"), std::string::npos) << text;
 }
 
