@@ -159,6 +159,46 @@ Text ItemListTarget(const std::string& list) {
   return path;
 }
 
+// %NAME% replaced by the environment's value, the name without regard to case;
+// an unknown name stays as written.
+Text Expand(const Text& text) {
+  std::vector<Text> environment = win::GetEnvironmentStrings();
+  Text out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t close = text[i] == u'%' ? text.find(u'%', i + 1) : Text::npos;
+    if (close == Text::npos) {
+      out += text[i++];
+      continue;
+    }
+    Text name = text.substr(i + 1, close - i - 1);
+    const Text* value = nullptr;
+    for (const Text& entry : environment) {
+      std::size_t eq = entry.find(u'=');
+      if (eq != Text::npos && !name.empty() && vb::EqualsText(TextView(entry).substr(0, eq), name)) {
+        value = &entry;
+        break;
+      }
+    }
+    if (value) {
+      out += value->substr(value->find(u'=') + 1);
+      i = close + 1;
+    } else {
+      out += text.substr(i, close - i);
+      i = close;
+    }
+  }
+  return out;
+}
+
+// The target of an environment-variable block: its Unicode form, else its ANSI one.
+Text EnvironmentTarget(const std::string& block) {
+  if (block.size() < 0x314) return Text();
+  std::optional<Text> target = UnicodeAt(block, 8 + 260, 8 + 260 + 520);
+  if (!target || target->empty()) target = AnsiAt(block, 8, 8 + 260);
+  return target ? Expand(*target) : Text();
+}
+
 std::string LinkInfoFor(const Text& target) {
   std::string info;
   const bool unc = target.size() > 2 && target[0] == u'\\' && target[1] == u'\\';
@@ -327,6 +367,8 @@ bool ShellLink::Parse(const std::string& b) {
   }
   link.target_ = LinkInfoTarget(link.linkInfo_);
   if (link.target_.empty()) link.target_ = ItemListTarget(link.itemList_);
+  for (const std::string& block : link.extraBlocks_)
+    if (link.target_.empty() && U32(block, 4) == 0xA0000001) link.target_ = EnvironmentTarget(block);
   *this = std::move(link);
   return true;
 }

@@ -194,6 +194,27 @@ TEST_F(ShellLinkTest, TargetFromTheItemListAlone) {
   }
 }
 
+TEST_F(ShellLinkTest, TargetFromTheEnvironmentBlockIsExpanded) {
+  std::string block;
+  AddU32(block, 0x314);
+  AddU32(block, 0xA0000001);
+  std::string ansi = "%windir%\\notepad.exe";
+  ansi.resize(260, '\0');
+  block += ansi;
+  std::string wide;
+  for (char16_t c : std::u16string(u"%SystemRoot%\\system32\\%NoSuchName%\\calc.exe")) AddU16(wide, c);
+  wide.resize(520, '\0');
+  block += wide;
+  std::string file = Header(0x200) + block;
+  AddU32(file, 0);
+  shell::ShellLink link;
+  ASSERT_TRUE(link.Parse(file));
+  EXPECT_EQ(link.TargetPath(), u"C:\\WINDOWS\\system32\\%NoSuchName%\\calc.exe");
+  file.replace(76 + 8 + 260, 520, std::string(520, '\0'));
+  ASSERT_TRUE(link.Parse(file));
+  EXPECT_EQ(link.TargetPath(), u"C:\\WINDOWS\\notepad.exe");
+}
+
 TEST_F(ShellLinkTest, AnsiStringsReadThroughTheWindowsPage) {
   std::string file = Header(0x4 | 0x10);
   AddU16(file, 5);

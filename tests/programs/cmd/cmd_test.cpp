@@ -68,11 +68,21 @@ TEST_F(HelperPrograms, BatchAsTheSystemWritesItRunsOnlyWhatItKnows) {
   Text shortName = win::GetShortPathNameA(folder + u"\\Долгое имя программы.exe");
   shortName = shortName.substr(shortName.find_last_of(u'\\') + 1);
   ASSERT_FALSE(shortName.empty());
-  // A running program of the name taskkill is given.
+  // Running programs of the name taskkill is given: one of this machine, one of
+  // another prefix (another machine), which stays.
+  std::string ours = machine.Prefix() + "/drive_c/Program Files/victim.exe";
+  fs::copy_file("/bin/sleep", ours);
   fs::copy_file("/bin/sleep", machine.Host("victim.exe"));
   pid_t victim = fork();
   if (victim == 0) {
-    execl(machine.Host("victim.exe").c_str(), "victim.exe", "60", static_cast<char*>(nullptr));
+    execl(ours.c_str(), "victim.exe", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  pid_t stranger = fork();
+  if (stranger == 0) {
+    std::string env = "ZEMFO_PREFIX=" + machine.Root() + "/another";
+    char* envp[] = {env.data(), nullptr};
+    execle(machine.Host("victim.exe").c_str(), "victim.exe", "60", static_cast<char*>(nullptr), envp);
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -94,6 +104,9 @@ TEST_F(HelperPrograms, BatchAsTheSystemWritesItRunsOnlyWhatItKnows) {
   int status = 0;
   EXPECT_EQ(waitpid(victim, &status, 0), victim);
   EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(waitpid(stranger, &status, WNOHANG), 0);  // still running
+  kill(stranger, SIGKILL);
+  waitpid(stranger, &status, 0);
   // start /wait ran the program before the batch went on; its folder was the chdir's.
   std::string ran = machine.ReadFile("ran.txt");
   EXPECT_EQ(ran, "[one]\n[two words]\n[&]\n[echo]\n[x]\n[>]\n[PWNED]\n[|]\n[y]\ncwd=" + machine.Host("Мои программы") + "\n");
