@@ -37,7 +37,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
-  std::string temporary = to + ".zemfo-new";
+  std::string temporary = to + ".zemfo-new-" + std::to_string(::getpid());
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
@@ -88,7 +88,7 @@ void Install(const std::string& source, const std::string& target) {
     if (ReadAll(target).find(kMarker) == std::string::npos) return;
   }
   // A link costs nothing; across volumes it is a copy.
-  std::string temporary = target + ".zemfo-link";
+  std::string temporary = target + ".zemfo-link-" + std::to_string(::getpid());
   ::unlink(temporary.c_str());
   if (::link(source.c_str(), temporary.c_str()) == 0) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
