@@ -1,6 +1,11 @@
 // The recursive file finder and its listing helpers over the Windows find calls.
 #include "support/FileFinder.h"
 
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/ui/forms.h"
 #include "support/FileIO.h"
 #include "support/FolderScan.h"
@@ -19,12 +24,69 @@ bool IsDotEntry(const Text& name) { return name == u"." || name == u".."; }
 
 constexpr std::int64_t kSearchLimit = 1048576;
 
-// Containment without regard to case; an empty text is contained in every non-empty
-// file text and in no empty one.
-bool ContainsText(const Text& haystack, const Text& needle) {
-  if (haystack.empty()) return false;
-  if (needle.empty()) return true;
-  return vb::UCase(haystack).find(vb::UCase(needle)) != Text::npos;
+// Case-insensitive containment over file bytes without turning them into text: two
+// bytes of the ANSI page are equal without regard to case when their characters
+// upper-case alike, so each byte is replaced by the first byte of its class and the
+// bytes are searched as they are.
+class FoldedSearch {
+ public:
+  explicit FoldedSearch(const Text& needle) {
+    const std::array<unsigned char, 256>& classes = ByteClasses();
+    for (char16_t ch : needle) {
+      const char16_t upper = vb::UCaseChar(ch);
+      std::optional<unsigned char> byte;
+      for (int b = 0; b < 256 && !byte; ++b)
+        if (vb::UCaseChar(cp::AnsiToChar(static_cast<unsigned char>(b))) == upper) byte = classes[b];
+      // A character no byte of the page reads as is in no file.
+      if (!byte) {
+        impossible_ = true;
+        return;
+      }
+      needle_.push_back(static_cast<char>(*byte));
+    }
+  }
+  // An empty text is contained in every non-empty file text and in no empty one.
+  // The bytes are folded in place.
+  bool FoundIn(char* bytes, std::size_t count) const {
+    if (count == 0 || impossible_) return false;
+    if (needle_.empty()) return true;
+    const std::array<unsigned char, 256>& classes = ByteClasses();
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(classes[static_cast<unsigned char>(bytes[i])]);
+    return std::string_view(bytes, count).find(needle_) != std::string_view::npos;
+  }
+
+ private:
+  static const std::array<unsigned char, 256>& ByteClasses() {
+    static const std::array<unsigned char, 256> classes = [] {
+      std::array<char16_t, 256> upper{};
+      for (int b = 0; b < 256; ++b) upper[b] = vb::UCaseChar(cp::AnsiToChar(static_cast<unsigned char>(b)));
+      std::array<unsigned char, 256> first{};
+      for (int b = 0; b < 256; ++b) {
+        int c = 0;
+        while (upper[c] != upper[b]) ++c;
+        first[b] = static_cast<unsigned char>(c);
+      }
+      return first;
+    }();
+    return classes;
+  }
+  std::string needle_;
+  bool impossible_ = false;
+};
+
+// The whole file's bytes into buffer, which holds kSearchLimit bytes; the count
+// read, or nullopt when the file cannot be opened or read, or is 1 MiB or longer.
+std::optional<std::size_t> ReadSmallFile(const Text& path, char* buffer) {
+  win::HANDLE file =
+      win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING);
+  if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
+  std::int64_t length = 0;
+  win::DWORD got = 0;
+  bool ok = win::GetFileSizeEx(file, &length) && length < kSearchLimit &&
+            (length == 0 || win::ReadFileAt(file, 0, buffer, static_cast<win::DWORD>(length), &got));
+  win::CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return got;
 }
 
 }  // namespace
@@ -179,10 +241,12 @@ Collection FindFilesContainingText(const Text& text, const Text& folder, const T
   Text workingFolder = folder;
   std::vector<Text> files;
   FindFiles(workingFolder, masks, files, false);
+  const FoldedSearch search(text);
+  std::vector<char> buffer(static_cast<std::size_t>(kSearchLimit));
   for (const Text& path : files) {
-    std::optional<std::int64_t> length = win::GetFileLength(path);
-    if (length && *length >= kSearchLimit) continue;
-    if (ContainsText(ReadFileToString(path), text)) found.Add(path, u"k" + path);
+    // A file that cannot be read counts as empty; one of 1 MiB or more is not read.
+    std::optional<std::size_t> count = ReadSmallFile(path, buffer.data());
+    if (count && search.FoundIn(buffer.data(), *count)) found.Add(path, u"k" + path);
   }
   return found;
 }

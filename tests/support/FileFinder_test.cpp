@@ -348,6 +348,21 @@ TEST_F(FinderTree, TextSearchListsAFileOfTwoMasksOnceAndLeavesTheFolderAlone) {
   EXPECT_EQ(folder, At());
 }
 
+TEST_F(FinderTree, TextSearchForACharacterOutsideThePageFindsNothing) {
+  File("micro.txt", "5 \xB5m");  // the micro sign
+  File("latin.txt", "5 um");
+  struct Case {
+    Text text;
+    std::vector<Text> found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {u"\u00B5M", {At(u"micro.txt")}},
+           {u"\u65E5", {}},                   // a character no byte of the page stands for
+           {u"5 \u65E5", {}},
+       })
+    EXPECT_EQ(Paths(FindFilesContainingText(c.text, At(), u"*")), c.found) << cp::ToUtf8(c.text);
+}
+
 TEST_F(FinderTree, EmptySearchTextListsEveryNonEmptyFile) {
   File("empty.txt", "");
   File("one.txt", "1");
