@@ -8,6 +8,7 @@
 
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "support/ProgramState.h"
 #include "support/FileFinder.h"
@@ -119,7 +120,8 @@ void frmEmptyFolders::clInfo_Timer() {
 }
 
 void frmEmptyFolders::lbMain_DblClick() {
-  // Explorer on the line as it stands, without quotes, once programs can be started.
+  // The line as it stands, without quotes; Explorer is not waited for.
+  vb::Shell(u"Explorer " + lbMain.GetText(), vb::vbNormalFocus);
 }
 
 void frmEmptyFolders::lbMain_KeyUp(int& keyCode, int shift) {

@@ -92,6 +92,17 @@ TEST_F(EmptyFolders, PressingTheMouseOnALineCountsTheFilesOfItsTree) {
   EXPECT_EQ(ControlText("frmEmptyFolders", "frFilesCount", 4), prefix + " 6");
 }
 
+TEST_F(EmptyFolders, ADoubleClickOpensTheLineInExplorer) {
+  machine_.WriteConfig("[drives]\nT = " + machine_.Data() + ", fixed, Tests\n[programs]\nexplorer = /bin/true\n" +
+                       "[registry]\nwrite = HKCU, HKLM\n");
+  Folder("d/a b");
+  auto result = Run("/EFD " + T("d"), {"select frmEmptyFolders.lbMain 1", "dblclick frmEmptyFolders.lbMain"});
+  EXPECT_EQ(result.exitCode, 0);
+  auto launches = Events("launch");
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ((*launches[0])["command"].text, "Explorer " + T("d\\a b"));
+}
+
 TEST_F(EmptyFolders, PressingTheMouseOnAnEmptyListCountsNothing) {
   File("full/one", "x");
   Run("/EFD " + T("full"), {"mouse frmEmptyFolders.lbMain down left", "dump"});
