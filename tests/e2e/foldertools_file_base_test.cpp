@@ -42,6 +42,7 @@ TEST_F(FileBase, TheWindowStartsWithTheStartPathAsSourceAndBase) {
   EXPECT_EQ(ControlText("frmFileBase", "txFileCount", 0), "256");
   EXPECT_EQ(ControlText("frmFileBase", "cbPattern", 0), "*.*");
   EXPECT_EQ(ControlText("frmFileBase", "btCreate", 0), "Да будет Так");
+  EXPECT_EQ((*form)["focus"].text, "btCreate");
   EXPECT_EQ(ControlText("frmFileBase", "frRights", 0), kAppTitle);
   EXPECT_EQ(ControlText("frmFileBase", "fr01(5)", 0), "Директории, содержащие исходные файлы");
   EXPECT_EQ(ControlText("frmFileBase", "opSaveFileNames", 0), "Не изменять имена файлов");

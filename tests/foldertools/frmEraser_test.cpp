@@ -30,6 +30,10 @@ using States = std::vector<std::vector<std::string>>;
 
 class EraserStates : public testing_support::TempPrefixTest {
  protected:
+  // Whatever the window deletes lies on drive T:, the test's own data folder.
+  void SetUp() override { machine.WriteConfig("[drives]\nT = " + machine.Data() + ", fixed, Tests\n"); }
+  static Text T(const std::string& relative) { return u"T:\\" + cp::FromUtf8(relative); }
+
   // Runs the window on the start path with the message box answered Yes; every
   // distinct state of its list, in order.
   States Run(const Text& startPath, bool oneFile) {
@@ -77,7 +81,7 @@ class EraserStates : public testing_support::TempPrefixTest {
     states.pop_back();
     return states;
   }
-  std::string P(const std::string& relative) const { return cp::ToUtf8(machine.Path(relative)); }
+  static std::string P(const std::string& relative) { return cp::ToUtf8(T(relative)); }
 };
 
 TEST_F(EraserStates, ThreeFilesAndTwoEmptySubfoldersGiveSixLines) {
@@ -86,26 +90,26 @@ TEST_F(EraserStates, ThreeFilesAndTwoEmptySubfoldersGiveSixLines) {
   machine.MakeFile("tree/c.txt", "c");
   machine.MakeFolder("tree/e1");
   machine.MakeFolder("tree/e2");
-  States states = Run(machine.Path("tree"), false);
+  States states = Run(T("tree"), false);
   ASSERT_GE(states.size(), 3u);
   // The last state before the closing message: files marked, the start folder
   // marked, its subfolders gone with it and left bare.
-  const std::vector<std::string> marked = {"Удален " + P("tree/a.txt"), "Удален " + P("tree/b.txt"),
-                                           "Удален " + P("tree/c.txt"), "Удалена " + P("tree"), P("tree/e1"),
-                                           P("tree/e2")};
+  const std::vector<std::string> marked = {"Удален " + P("tree\\a.txt"), "Удален " + P("tree\\b.txt"),
+                                           "Удален " + P("tree\\c.txt"), "Удалена " + P("tree"), P("tree\\e1"),
+                                           P("tree\\e2")};
   EXPECT_EQ(states[states.size() - 2], marked);
   EXPECT_EQ(states.back(), std::vector<std::string>{"Объекты удалены"});
   // Before it, each file line was marked one by one, in order.
   bool sawFirstOnly = false;
   for (const auto& state : states)
-    if (state.size() == 6 && state[0] == marked[0] && state[1] == P("tree/b.txt")) sawFirstOnly = true;
+    if (state.size() == 6 && state[0] == marked[0] && state[1] == P("tree\\b.txt")) sawFirstOnly = true;
   EXPECT_TRUE(sawFirstOnly);
   EXPECT_FALSE(machine.Exists("tree"));
 }
 
 TEST_F(EraserStates, OneFileModeNeverMarksItsLine) {
   machine.MakeFile("f.txt", "x");
-  States states = Run(machine.Path("f.txt"), true);
+  States states = Run(T("f.txt"), true);
   ASSERT_GE(states.size(), 2u);
   EXPECT_EQ(states.front(), std::vector<std::string>{P("f.txt")});
   EXPECT_EQ(states.back(), std::vector<std::string>{"Объекты удалены"});
