@@ -99,7 +99,7 @@ Text LinkInfoTarget(const std::string& info) {
     if (!base) base = AnsiAt(info, localOffset, size);
     if (base && !base->empty()) return JoinPath(*base, suffix.value_or(Text()));
   }
-  if ((flags & 2) && networkOffset + 0x14 <= size && networkOffset >= headerSize) {
+  if ((flags & 2) && static_cast<std::size_t>(networkOffset) + 0x14 <= size && networkOffset >= headerSize) {
     std::uint32_t netNameOffset = U32(info, networkOffset + 8);
     std::uint32_t linkSize = U32(info, networkOffset);
     std::size_t end = std::min<std::size_t>(size, static_cast<std::size_t>(networkOffset) + linkSize);

@@ -255,6 +255,21 @@ TEST_F(ShellLinkTest, DamagedOrTruncatedFilesReadAsNoTarget) {
   huge[79] = '\x7F';
   std::string foreign = bytes;
   foreign[5] = 0x15;
+  // Link information whose network part lies past the end of everything.
+  std::string network = Header(0x2);
+  std::string info;
+  AddU32(info, 0x1C);
+  AddU32(info, 0x1C);
+  AddU32(info, 2);
+  AddU32(info, 0);
+  AddU32(info, 0);
+  AddU32(info, 0xFFFFFFF0u);
+  AddU32(info, 0);
+  network += info;
+  AddU32(network, 0);
+  shell::ShellLink networkLink;
+  EXPECT_TRUE(networkLink.Parse(network));
+  EXPECT_EQ(networkLink.TargetPath(), Text());
   for (const std::string& damaged : {huge, foreign, std::string("L\0\0\0", 4)}) {
     shell::ShellLink link;
     EXPECT_FALSE(link.Parse(damaged));
