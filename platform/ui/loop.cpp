@@ -155,16 +155,23 @@ void RunLoopWhile(const std::function<bool()>& condition) {
   --t.loopDepth;
 }
 
+namespace {
+
+// Forms replaced by a fresh default instance, freed where none of their handlers
+// can still be running.
+void FreeRetiredForms() {
+  std::vector<Form*> old;
+  old.swap(TK().retired);
+  for (Form* f : old)
+    if (!f->Loaded()) delete f;
+}
+
+}  // namespace
+
 void RunMessageLoop() {
   Toolkit& t = TK();
   while (!t.loaded.empty()) {
-    // Forms replaced by a fresh default instance can go once no handler runs.
-    if (t.loopDepth == 0 && !t.retired.empty()) {
-      std::vector<Form*> old;
-      old.swap(t.retired);
-      for (Form* f : old)
-        if (!f->Loaded()) delete f;
-    }
+    if (t.loopDepth == 0 && !t.retired.empty()) FreeRetiredForms();
     DispatchPending();
     if (t.loaded.empty()) break;
     if (WaitInternal(-1) == win::WAIT_FAILED) break;
@@ -211,6 +218,9 @@ bool Start(const StartOptions& options) {
   static bool hookInstalled = false;
   Toolkit& t = TK();
   for (Form* f : std::vector<Form*>(t.loaded)) FormAccess::Drop(*f);
+  // A run that never entered the message loop leaves its retired forms to the next
+  // start (tests start the toolkit anew for every case).
+  FreeRetiredForms();
   t.queue.clear();
   t.endAttempts = 0;
   t.clipboard.clear();

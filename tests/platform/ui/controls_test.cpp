@@ -41,6 +41,15 @@ class frmCounted : public ui::Form {
 UI_DEFAULT_INSTANCE(frmCounted)
 UI_DEFINE_DEFAULT_INSTANCE(frmCounted)
 
+int formsFreed = 0;
+class frmFreed : public ui::Form {
+ public:
+  frmFreed() : Form("frmFreed", u"Freed") {}
+  ~frmFreed() override { ++formsFreed; }
+};
+UI_DEFAULT_INSTANCE(frmFreed)
+UI_DEFINE_DEFAULT_INSTANCE(frmFreed)
+
 }  // namespace
 
 TEST(ListViewRows, KeysAreUniqueWithoutRegardToCase) {
@@ -278,6 +287,25 @@ TEST(Forms, DefaultInstanceIsRenewedWithItsDesignStateAfterUnload) {
   auto& second = frmCounted();
   EXPECT_EQ(second.Caption(), u"Design caption");
   EXPECT_EQ(second.frText.Caption(), u"");
+}
+
+// A run that never enters the message loop still frees the forms it replaced:
+// the next start of the toolkit does, the instance in use stays.
+TEST(Forms, RetiredInstancesAreFreedWithoutTheMessageLoop) {
+  formsFreed = 0;
+  const void* current = nullptr;
+  {
+    Harness h;
+    for (int i = 0; i < 3; ++i) {
+      frmFreed().Show();
+      frmFreed().Unload();
+    }
+    current = &frmFreed();
+    EXPECT_EQ(formsFreed, 0) << "the old objects stay valid while the run goes on";
+  }
+  EXPECT_EQ(formsFreed, 3);
+  Harness h;
+  EXPECT_EQ(static_cast<const void*>(&frmFreed()), current);
 }
 
 TEST(Forms, QueryUnloadCanCancelAnUnload) {

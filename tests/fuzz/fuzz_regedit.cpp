@@ -1,0 +1,79 @@
+// Fuzz target for the REGEDIT4 importer: any text is either refused with a reason
+// and nothing changed, or imported whole; what was imported exports as text that
+// imports again without changing anything. Every input starts from the same fresh
+// registry.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "tests/fuzz/FuzzMachine.h"
+
+using fuzzing::Require;
+
+namespace {
+
+const char* const kFiles[] = {"", "-wal", "-shm"};
+
+std::string ExportAll() {
+  std::string all;
+  for (const char16_t* root : {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE"}) {
+    std::string text;
+    Require(host::ExportRegistry(root, text));
+    all += text;
+  }
+  return all;
+}
+
+// The registry's files as a fresh machine has them, put back before each input.
+struct Fresh {
+  std::string exported;
+  std::string bytes[3];
+  bool present[3] = {};
+  Fresh() {
+    fuzzing::Machine::Get();
+    host::SetRegistryWriteAccess(std::string("HKCR,HKCU,HKLM"));
+    exported = ExportAll();
+    for (int i = 0; i < 3; ++i) {
+      std::ifstream in(host::RegistryFile() + kFiles[i], std::ios::binary);
+      present[i] = static_cast<bool>(in);
+      bytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  void Restore() const {
+    for (int i = 0; i < 3; ++i) {
+      const std::string file = host::RegistryFile() + kFiles[i];
+      if (present[i]) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes[i];
+      else std::filesystem::remove(file);
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const Fresh fresh;
+  // Only an import that went through changed the files.
+  static bool changed = false;
+  if (changed) fresh.Restore();
+  changed = false;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  if (!host::ImportRegistry(text, error)) {
+    Require(!error.empty());
+    // Without a "[" line the text names no key, so it cannot have changed one.
+    if (text.find('[') != std::string_view::npos) Require(ExportAll() == fresh.exported);
+    return 0;
+  }
+  changed = true;
+  const std::string imported = ExportAll();
+  for (const char16_t* root : {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE"}) {
+    std::string text;
+    Require(host::ExportRegistry(root, text));
+    Require(host::ImportRegistry(text, error));
+  }
+  Require(ExportAll() == imported);
+  return 0;
+}
