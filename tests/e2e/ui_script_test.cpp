@@ -90,6 +90,23 @@ TEST_F(UiRun, ScriptLineNamingNoLoadedFormEndsWithAnErrorCode) {
   EXPECT_EQ(trace_.back(), "{\"event\":\"end\",\"code\":2}");
 }
 
+// A script that cannot be read ends the run before any window, with an error
+// code: a missing file, and a folder, which opens like a file but holds no lines.
+TEST_F(UiRun, AScriptThatCannotBeReadEndsWithAnErrorCode) {
+  std::filesystem::create_directories(root_ / "folder");
+  for (const std::string& script : {(root_ / "missing.txt").string(), (root_ / "folder").string()}) {
+    zemfo_test::ZemfoRun run;
+    run.root = root_.string();
+    run.arguments = {"/CRC " + DataPath()};
+    run.workingDirectory = root_.string();
+    run.script = script;
+    run.trace = (root_ / "trace.jsonl").string();
+    zemfo_test::RunResult result = zemfo_test::RunZemfo(run);
+    EXPECT_EQ(result.exitCode, 2) << script;
+    EXPECT_NE(result.standardError.find("cannot read"), std::string::npos) << result.standardError;
+  }
+}
+
 TEST_F(UiRun, WithoutAScriptTheLastDumpIsPrintedReadably) {
   auto result = Run("/CRC " + DataPath(), nullptr);
   EXPECT_EQ(result.exitCode, 0) << result.standardError;

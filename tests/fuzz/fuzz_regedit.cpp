@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   changed = true;
   const std::string imported = ExportAll();
   for (const char16_t* root : {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE"}) {
-    std::string text;
-    Require(host::ExportRegistry(root, text));
-    Require(host::ImportRegistry(text, error));
+    std::string exported;
+    Require(host::ExportRegistry(root, exported));
+    Require(host::ImportRegistry(exported, error));
   }
   Require(ExportAll() == imported);
   return 0;

@@ -27,6 +27,8 @@ namespace ui::headless {
 
 namespace {
 
+constexpr long long kLastControlIndex = 32767;
+
 // One input line of the script as it is carried out: the target, then the rest.
 struct Command {
   int number;
@@ -249,7 +251,9 @@ class Headless : public Backend {
     std::size_t paren = name.find('(');
     if (paren != std::string::npos) {
       long long v = 0;
-      if (name.back() != ')' || !ParseInt(name.substr(paren + 1, name.size() - paren - 2), v))
+      // Control arrays are indexed 0 to 32767; -1 would name the array itself.
+      if (name.back() != ')' || !ParseInt(name.substr(paren + 1, name.size() - paren - 2), v) || v < 0 ||
+          v > kLastControlIndex)
         ScriptError(cmd.number, cmd.line, "bad control index");
       index = static_cast<int>(v);
       name = name.substr(0, paren);

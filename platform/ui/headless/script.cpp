@@ -1,8 +1,11 @@
 #include "platform/ui/headless/script.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 #include "platform/ui/forms.h"
 
@@ -43,7 +46,9 @@ bool ReadScript(const StartOptions& options, Script& script) {
   } else if (!options.scriptFile.empty()) {
     script.scripted = true;
     std::ifstream in(options.scriptFile, std::ios::binary);
-    if (!in) {
+    // A folder opens like a file but reads as nothing: it is no script either.
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(options.scriptFile, ec)) {
       std::cerr << "ZEMFO_UI_SCRIPT: cannot read " << options.scriptFile << "\n";
       ok = false;
     }
@@ -89,8 +94,10 @@ std::string Word(std::string& rest) {
 bool ParseInt(const std::string& s, long long& value) {
   if (s.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   value = std::strtoll(s.c_str(), &end, 10);
-  return end && *end == '\0';
+  return end && *end == '\0' && errno != ERANGE && value >= std::numeric_limits<int>::min() &&
+         value <= std::numeric_limits<int>::max();
 }
 
 int Modifiers(std::string rest) {

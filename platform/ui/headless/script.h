@@ -50,6 +50,8 @@ bool ReadScript(const StartOptions& options, Script& script);
 std::string Trim(const std::string& s);
 // Splits off the first blank-separated word.
 std::string Word(std::string& rest);
+// A decimal number that fits the toolkit's 32-bit integers (milliseconds, codes,
+// indexes); a larger one is no number, since it would wrap.
 bool ParseInt(const std::string& s, long long& value);
 // "shift", "ctrl" and "alt" words as a shift state; -1 for any other word.
 int Modifiers(std::string rest);

@@ -185,7 +185,13 @@ TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
                  Case{"set frmProbe.btGo text", "set needs"}, Case{"frobnicate frmProbe", "unknown action"},
                  Case{"wait soon", "wait needs"}, Case{"click frmProbe.lbItems 3", "takes nothing"},
                  Case{"close frmProbe now", "takes nothing"}, Case{"dblclick frmProbe.btGo twice", "takes nothing"},
-                 Case{"dump frmProbe", "dump takes nothing"}}) {
+                 Case{"dump frmProbe", "dump takes nothing"},
+                 // Numbers beyond 32 bits wrapped: a wait ended at once, an index named the array.
+                 Case{"wait 3000000000", "wait needs"}, Case{"wait 99999999999999999999", "wait needs"},
+                 Case{"click frmProbe.frInfo(4294967295)", "bad control index"},
+                 Case{"click frmProbe.frInfo(-1)", "bad control index"},
+                 Case{"click frmProbe.frInfo(32768)", "bad control index"},
+                 Case{"key frmProbe press 4294967361", "bad key code"}}) {
     Harness h({c.line});
     EXPECT_EXIT(
         {
