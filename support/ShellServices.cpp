@@ -28,6 +28,8 @@ void CreateShortcutFile(const Text& linkPath, const Text& arguments, const Text&
 }
 
 Text GetShortcutTarget(const Text& linkPath) {
+  // The shell object opens only ".lnk" names as shortcuts.
+  if (linkPath.size() < 4 || !vb::EqualsText(TextView(linkPath).substr(linkPath.size() - 4), u".lnk")) return Text();
   shell::ShellLink link;
   if (!link.Load(linkPath)) return Text();
   return link.TargetPath();

@@ -71,7 +71,11 @@ TEST_F(ShellServices, TargetOfWhatIsNoShortcutIsEmpty) {
   machine.MakeFile("text.txt", "hello");
   machine.MakeFile("fake.lnk", "L\0\0\0");
   machine.MakeFolder("folder");
-  for (const char* name : {"text.txt", "fake.lnk", "folder", "missing.lnk"})
+  // A real shortcut under another name is not opened as one.
+  CreateShortcutFile(machine.Path("real.LNK"), u"", u"", 0, u"C:\\x.exe", u"", u"");
+  ASSERT_EQ(GetShortcutTarget(machine.Path("real.LNK")), u"C:\\x.exe");
+  fs::copy_file(machine.Host("real.LNK"), machine.Host("copy.txt"));
+  for (const char* name : {"text.txt", "fake.lnk", "folder", "missing.lnk", "copy.txt"})
     EXPECT_EQ(GetShortcutTarget(machine.Path(name)), Text()) << name;
 }
 
