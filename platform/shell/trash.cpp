@@ -91,6 +91,43 @@ std::string Encode(const std::string& path) {
   return out;
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Decode(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The disk space a tree takes, in bytes of blocks (as du -B1 counts it); links
+// are counted as themselves.
+std::uint64_t DiskUsage(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  std::uint64_t total = static_cast<std::uint64_t>(st.st_blocks) * 512u;
+  if (!S_ISDIR(st.st_mode)) return total;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return total;
+  while (struct dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") total += DiskUsage(path + "/" + name);
+  }
+  ::closedir(dir);
+  return total;
+}
+
 std::string DeletionDate() {
   std::time_t now = std::time(nullptr);
   struct tm local;
@@ -214,6 +251,40 @@ bool Under(const std::string& path, const std::string& root) {
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+// The trash's cache of its folders' sizes: "SIZE MTIME NAME" lines, the size of
+// the folder in files/, the modification time of its info file and its
+// percent-encoded name. Rewritten whole (a temporary file renamed over it), keeping
+// the lines of folders still in the trash.
+void NoteFolderSize(const std::string& trash, const std::string& name) {
+  struct stat info;
+  if (::stat((trash + "/info/" + name + ".trashinfo").c_str(), &info) != 0) return;
+  std::string text;
+  if (std::FILE* f = std::fopen((trash + "/directorysizes").c_str(), "re")) {
+    char line[8192];
+    while (std::fgets(line, sizeof line, f)) {
+      std::string entry = line;
+      if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+      std::size_t first = entry.find(' '), second = first == std::string::npos ? first : entry.find(' ', first + 1);
+      if (second == std::string::npos) continue;
+      std::string folder = Decode(entry.substr(second + 1));
+      struct stat st;
+      if (folder == name || folder.find('/') != std::string::npos ||
+          ::lstat((trash + "/files/" + folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        continue;
+      text += entry + "\n";
+    }
+    std::fclose(f);
+  }
+  text += std::to_string(DiskUsage(trash + "/files/" + name)) + " " + std::to_string(info.st_mtime) + " " +
+          Encode(name) + "\n";
+  std::string temporary = trash + "/directorysizes.XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return;
+  bool ok = WriteAll(fd, text);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), (trash + "/directorysizes").c_str()) != 0) ::unlink(temporary.c_str());
+}
+
 }  // namespace
 
 namespace shell {
@@ -331,12 +402,19 @@ std::optional<std::string> TrashCan::Put(const std::string& hostPath, win::DWORD
     break;
   }
   std::string target = files + "/" + name;
-  if (::rename(path->c_str(), target.c_str()) == 0) return name;
+  const bool folder = S_ISDIR(st.st_mode);
+  if (::rename(path->c_str(), target.c_str()) == 0) {
+    if (folder) NoteFolderSize(directory_, name);
+    return name;
+  }
   int err = errno;
   if (err == EXDEV) {
     // Another volume: copy, and remove the original only once the copy is whole.
     if (CopyTree(*path, target, err)) {
-      if (RemoveTree(*path)) return name;
+      if (RemoveTree(*path)) {
+        if (folder) NoteFolderSize(directory_, name);
+        return name;
+      }
       // What could not be removed stays; the copy goes so nothing is there twice.
       err = errno ? errno : EACCES;
     }

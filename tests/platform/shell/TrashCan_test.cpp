@@ -124,6 +124,43 @@ TEST_F(TrashTest, FolderGoesWholeAndComesBackWhole) {
   EXPECT_TRUE(machine.Exists("tree/empty"));
 }
 
+TEST_F(TrashTest, TrashedFoldersAreInTheSizeCache) {
+  machine.MakeFile("my dir/a.bin", std::string(10000, 'a'));
+  machine.MakeFile("my dir/sub/b.bin", std::string(5000, 'b'));
+  machine.MakeFile("plain.txt", "file");
+  machine.MakeFolder("second");
+  ASSERT_EQ(Delete(machine.Path("my dir")), 0);
+  ASSERT_EQ(Delete(machine.Path("plain.txt")), 0);
+  ASSERT_EQ(Delete(machine.Path("second")), 0);
+  auto du = [](const std::string& path) {
+    std::uintmax_t total = 0;
+    struct stat st;
+    ::lstat(path.c_str(), &st);
+    total += static_cast<std::uintmax_t>(st.st_blocks) * 512;
+    for (const auto& e : fs::recursive_directory_iterator(path)) {
+      ::lstat(e.path().c_str(), &st);
+      total += static_cast<std::uintmax_t>(st.st_blocks) * 512;
+    }
+    return total;
+  };
+  auto mtime = [this](const std::string& name) {
+    struct stat st;
+    ::stat((HomeTrash() + "/info/" + name + ".trashinfo").c_str(), &st);
+    return std::to_string(st.st_mtime);
+  };
+  std::string expected = std::to_string(du(HomeTrash() + "/files/my dir")) + " " + mtime("my dir") + " my%20dir\n" +
+                         std::to_string(du(HomeTrash() + "/files/second")) + " " + mtime("second") + " second\n";
+  EXPECT_EQ(Slurp(HomeTrash() + "/directorysizes"), expected);
+  // A folder no longer in the trash leaves the cache with the next update.
+  fs::remove_all(HomeTrash() + "/files/my dir");
+  machine.MakeFolder("third");
+  ASSERT_EQ(Delete(machine.Path("third")), 0);
+  std::string sizes = Slurp(HomeTrash() + "/directorysizes");
+  EXPECT_EQ(sizes.find("my%20dir"), std::string::npos) << sizes;
+  EXPECT_NE(sizes.find(" second\n"), std::string::npos) << sizes;
+  EXPECT_NE(sizes.find(" third\n"), std::string::npos) << sizes;
+}
+
 TEST_F(TrashTest, LinkGoesItselfNeverWhatItPointsTo) {
   machine.MakeFile("kept/file.txt", "kept");
   machine.MakeLink("link", machine.Host("kept"));
