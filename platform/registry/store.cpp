@@ -171,6 +171,7 @@ bool Initialise(Connection& c) {
             sqlite3_bind_text(mark, 2, generation.c_str(), -1, SQLITE_TRANSIENT), sqlite3_step(mark) == SQLITE_DONE);
     }
   }
+  c.ResetStatements();
   ok = ok && c.Exec("COMMIT");
   if (!ok) c.Exec("ROLLBACK");
   return ok;
@@ -524,6 +525,10 @@ sqlite3_stmt* Connection::Prepare(const char* sql) {
   }
   statements_.emplace(sql, st);
   return st;
+}
+
+void Connection::ResetStatements() {
+  for (auto& [sql, st] : statements_) sqlite3_reset(st);
 }
 
 bool Connection::Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

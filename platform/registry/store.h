@@ -30,6 +30,9 @@ class Connection {
   sqlite3_stmt* Prepare(const char* sql);
   // Runs a statement without results; false on failure.
   bool Exec(const char* sql);
+  // Resets every kept statement: one left on a row holds a read transaction, and a
+  // connection holding one is refused the write lock at once instead of waiting.
+  void ResetStatements();
 
  private:
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
