@@ -51,6 +51,22 @@ struct Fresh {
   }
 };
 
+// The database's and the log's lengths and headers: the log grows with every
+// frame written and gets new salts when it starts over, the database's header
+// changes with every change moved into it. Equal prints mean nothing was written.
+std::string FilesPrint() {
+  std::string print;
+  for (const char* suffix : {"", "-wal"}) {
+    std::ifstream in(host::RegistryFile() + suffix, std::ios::binary);
+    char head[100] = {};
+    in.read(head, sizeof head);
+    in.clear();
+    in.seekg(0, std::ios::end);
+    print += std::to_string(static_cast<long long>(in.tellg())) + ":" + std::string(head, sizeof head);
+  }
+  return print;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,17 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   changed = false;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
+  const std::string before = FilesPrint();
   if (!host::ImportRegistry(text, error)) {
     Require(!error.empty());
-    // Without a "[" line the text names no key, so it cannot have changed one.
-    if (text.find('[') != std::string_view::npos) Require(ExportAll() == fresh.exported);
+    if (FilesPrint() != before) Require(ExportAll() == fresh.exported);
     return 0;
   }
   changed = true;
   const std::string imported = ExportAll();
+  // In UTF-8: ANSI text whose bytes happen to be valid UTF-8 is read as UTF-8.
   for (const char16_t* root : {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE"}) {
     std::string exported;
-    Require(host::ExportRegistry(root, exported));
+    Require(host::ExportRegistry(root, exported, true));
     Require(host::ImportRegistry(exported, error));
   }
   Require(ExportAll() == imported);
