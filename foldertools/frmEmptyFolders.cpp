@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "foldertools/LinkTest.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -101,8 +102,10 @@ void frmEmptyFolders::ReloadEmptyFolders() {
   clInfo.SetEnabled(true);
   std::vector<Text> found;
   // A limit past the signed 32-bit range cannot be searched with: the list ends empty.
-  if (std::optional<std::int32_t> limit = EmptyFolderLimitBytes(StoredEmptyFolderSize()))
-    found = FindEmptyFolders(StartPath, *limit);
+  // So does a start folder that is a link or a mount point: what lies behind it is
+  // not the folder's own, and a deletion must not reach it.
+  std::optional<std::int32_t> limit = EmptyFolderLimitBytes(StoredEmptyFolderSize());
+  if (limit && !IsLinkOrMountPoint(StartPath)) found = FindEmptyFolders(StartPath, *limit);
   clInfo.SetEnabled(false);
   lbMain.Clear();
   for (const Text& folder : found) lbMain.AddItem(folder);

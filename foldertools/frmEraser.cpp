@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foldertools/LinkTest.h"
 #include "platform/kernel.h"
 #include "platform/ui/dialogs.h"
 #include "support/ProgramState.h"
@@ -16,11 +17,6 @@ UI_DEFINE_DEFAULT_INSTANCE(frmEraser)
 namespace {
 
 constexpr int kServiceEvery = 32;
-
-bool IsLinkOrMountPoint(const Text& path) {
-  win::DWORD attributes = win::GetFileAttributesA(path);
-  return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 }  // namespace
 

@@ -200,6 +200,15 @@ TEST_F(EmptyFolders, ASecondDeleteMarksTheMarkedLinesAgain) {
   EXPECT_EQ(Listed(), Strings{"Удален Удален " + T("d\\a")});
 }
 
+TEST_F(EmptyFolders, AStartFolderThatIsALinkIsNotSearched) {
+  Folder("outside/empty");
+  machine_.MakeLink("link", machine_.Host("outside"));
+  Run("/EFD " + T("link"), {"dump"});
+  EXPECT_EQ(Listed(), Strings{});
+  Run("/EFD " + T("outside"), {"dump"});
+  EXPECT_EQ(Listed(), (Strings{T("outside"), T("outside\\empty")}));
+}
+
 TEST_F(EmptyFolders, DeletionLeavesLinkedFoldersAndOtherFileSystemsAlone) {
   File("outside/keep1", "x");
   File("outside/keep2");

@@ -60,7 +60,7 @@ TEST_F(Eraser, OneFileModeRetriesUntilAnotherProgramReleasesTheFile) {
   auto holder = std::make_unique<testing_support::HeldByAnotherProgram>(machine_.Path("busy.txt"));
   ASSERT_TRUE(holder->Held());
   std::thread release([&holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     holder.reset();
   });
   auto started = std::chrono::steady_clock::now();
@@ -70,7 +70,7 @@ TEST_F(Eraser, OneFileModeRetriesUntilAnotherProgramReleasesTheFile) {
   EXPECT_EQ(result.exitCode, 0);
   // Three seconds of retries later the file was still held and still listed.
   EXPECT_EQ(Lines(0), Strings{T("busy.txt")});
-  EXPECT_GE(took, std::chrono::milliseconds(700));
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
   EXPECT_FALSE(Exists("busy.txt"));
   EXPECT_EQ(Lines(), Strings{"Объекты удалены"});
 }
@@ -142,7 +142,9 @@ TEST_F(Eraser, ALinkIsDeletedAsALinkAndWhatItPointsAtStays) {
   machine_.MakeLink("tree/filelink", machine_.Host("outside/keep.txt"));
   machine_.MakeLink("startlink", machine_.Host("outside"));
   machine_.MakeLink("filestart", machine_.Host("outside/keep.txt"));
-  for (const std::string& arguments : {"/DRE " + T("tree"), "/DRE " + T("startlink"), "/FLE " + T("filestart")}) {
+  machine_.MakeLink("slashed", machine_.Host("outside"));
+  for (const std::string& arguments : {"/DRE " + T("tree"), "/DRE " + T("startlink"), "/DRE " + T("slashed\\"),
+                                       "/FLE " + T("filestart")}) {
     auto result = Run(arguments, {"answer msgbox yes"});
     EXPECT_EQ(result.exitCode, 0) << arguments;
     EXPECT_EQ(Lines(), Strings{"Объекты удалены"}) << arguments;
@@ -150,6 +152,7 @@ TEST_F(Eraser, ALinkIsDeletedAsALinkAndWhatItPointsAtStays) {
   EXPECT_FALSE(Exists("tree"));
   EXPECT_FALSE(Exists("startlink"));
   EXPECT_FALSE(Exists("filestart"));
+  EXPECT_FALSE(Exists("slashed"));
   EXPECT_EQ(machine_.ReadFile("outside/keep.txt"), "k");
   EXPECT_EQ(machine_.ReadFile("outside/sub/keep2.txt"), "k2");
 }

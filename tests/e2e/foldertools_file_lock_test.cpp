@@ -34,7 +34,7 @@ TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
   File("data.bin", "contents");
   const Text path = machine_.Path("data.bin");
   auto lock = std::async(std::launch::async, [this] {
-    return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "sleep 2000"});
+    return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "sleep 3000"});
   });
   ASSERT_TRUE(BecomesHeld(path));
   // Reading is still allowed; deleting and renaming are refused.
