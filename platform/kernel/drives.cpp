@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel.h"
 
 namespace {

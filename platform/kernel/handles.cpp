@@ -15,7 +15,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
 
 namespace {

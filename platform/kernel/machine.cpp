@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
 
 namespace kernel {

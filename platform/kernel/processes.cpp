@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel.h"
 
 namespace {

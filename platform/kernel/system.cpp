@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/kernel.h"
 
 namespace {

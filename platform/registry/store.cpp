@@ -1,8 +1,9 @@
 // The registry's SQLite database: opened per call (or per transaction group), WAL
 // mode and a busy timeout so that several processes share it, created with the
 // entries a fresh Windows installation has, never repaired or overwritten.
-#include "platform/host.h"
 #include "platform/registry/store.h"
+
+#include "platform/host/registry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/kernel.h"
 #include "platform/shell.h"
 
 namespace {
