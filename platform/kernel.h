@@ -195,6 +195,19 @@ struct MEMORYSTATUS {
 };
 void GlobalMemoryStatus(MEMORYSTATUS& status);
 
+// The local date and time of the host's clock and time zone.
+struct SYSTEMTIME {
+  std::uint16_t wYear = 0;
+  std::uint16_t wMonth = 0;  // 1 to 12
+  std::uint16_t wDayOfWeek = 0;  // 0 = Sunday
+  std::uint16_t wDay = 0;
+  std::uint16_t wHour = 0;
+  std::uint16_t wMinute = 0;
+  std::uint16_t wSecond = 0;
+  std::uint16_t wMilliseconds = 0;
+};
+void GetLocalTime(SYSTEMTIME& time);
+
 // The millisecond tick count: real time normally, a virtual clock under a UI
 // script (the window toolkit installs it).
 DWORD GetTickCount();
@@ -223,6 +236,9 @@ inline constexpr HANDLE LAST_SYSTEM_HANDLE = 0x5AFFFFFF;
 // The argument text of the command line: the program's arguments joined by single
 // blanks (a single quoted argument arrives verbatim).
 Text GetCommandLineArgs();
+// The running program's own file in the program's form (Z:\...\Zemfo.exe); empty
+// when the host cannot tell it.
+Text GetModuleFileNameA();
 // The environment block: "name=value" entries sorted by name without regard to
 // case, as Windows keeps it.
 std::vector<Text> GetEnvironmentStrings();

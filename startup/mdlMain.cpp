@@ -12,8 +12,15 @@
 #include "foldertools/frmWatchFolderSize.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "startup/ExplorerClosed.h"
+#include "startup/Installation.h"
+#include "startup/PuntoExclusions.h"
+#include "startup/Scrambling.h"
+#include "startup/ShortcutCommands.h"
+#include "startup/Viewers.h"
 #include "support/Checksums.h"
 #include "support/PathText.h"
+#include "support/ShellServices.h"
 
 namespace {
 
@@ -22,9 +29,6 @@ constexpr std::size_t kSwitchLength = 5;
 // A command whose window or procedure is not in the program yet ends the run, as an
 // unknown switch does.
 [[noreturn]] void NotBuiltYet() { QuitProgram(); }
-
-// The self-installation (empty command line) is not in the program yet.
-[[noreturn]] void RunInstallation() { NotBuiltYet(); }
 
 void ShowEmptyFolders() { frmEmptyFolders().Show(); }
 void ShowFolderChecksums() { frmCRC().Show(); }
@@ -36,22 +40,22 @@ void ShowCreateFileList() { frmCreateFileList().Show(); }
 void ShowFileBase() { frmFileBase().Show(); }
 void ShowFileLock() { frmFileLock().Show(); }
 void ShowSearchText() { frmSearchText().Show(); }
-void OpenInNotepad() { NotBuiltYet(); }
+void OpenInNotepad() { OpenStartPathInNotepad(); }
 void ShowWatchFolderSize() { frmWatchFolderSize().Show(); }
 void ShowEraseFile() { frmEraser().Show(); }
 void ShowEraseFolder() { frmEraser().Show(); }
-void AddProgramToPuntoExclusions() { NotBuiltYet(); }
-void RunShortcutWithExplorerClosed() { NotBuiltYet(); }
-void RunProgramWithExplorerClosed() { NotBuiltYet(); }
-void ScrambleFile() { NotBuiltYet(); }
-void ScrambleFolderFiles() { NotBuiltYet(); }
-void ShowFileAsDosText() { NotBuiltYet(); }
-void ShowShortcutTargetInExplorer() { NotBuiltYet(); }
-void ConvertShortcut() { NotBuiltYet(); }
+void AddProgramToPuntoExclusions() { AddToPuntoExclusions(StartPath); }
+void RunShortcutWithExplorerClosed() { RunWithExplorerClosed(GetShortcutTarget(StartPath)); }
+void RunProgramWithExplorerClosed() { RunWithExplorerClosed(StartPath); }
+void ScrambleFile() { ScrambleStartFile(); }
+void ScrambleFolderFiles() { ScrambleStartFolder(); }
+void ShowFileAsDosText() { ShowStartPathAsDosText(); }
+void ShowShortcutTarget() { ShowShortcutTargetInExplorer(); }
+void ConvertShortcut() { ConvertShortcutToExplorerFree(StartPath); }
 void RunCopyJobFile() { NotBuiltYet(); }
 void ShowCopyWindow() { NotBuiltYet(); }
-void RepairOneShortcut() { NotBuiltYet(); }
-void RepairFolderShortcuts() { NotBuiltYet(); }
+void RepairOneShortcut() { RepairShortcut(StartPath); }
+void RepairFolderShortcuts() { RepairShortcutsInFolder(StartPath); }
 
 void RunEntry(const CommandEntry& entry) { entry.action(); }
 
@@ -80,7 +84,7 @@ const std::array<CommandEntry, 26> CommandTable = {{
     {u"/XOR ", nullptr, ScrambleFile},
     {u"/DXR ", nullptr, ScrambleFolderFiles},
     {u"/ASD ", nullptr, ShowFileAsDosText},
-    {u"/GOP ", nullptr, ShowShortcutTargetInExplorer},
+    {u"/GOP ", nullptr, ShowShortcutTarget},
     {u"/CHS ", nullptr, ConvertShortcut},
     {u"/SYF ", nullptr, RunCopyJobFile},
     {u"/SCH ", nullptr, ShowCopyWindow},

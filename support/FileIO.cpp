@@ -2,6 +2,8 @@
 #include "support/FileIO.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -21,28 +23,64 @@ bool EndsWithBackslash(const Text& path) { return !path.empty() && path.back() =
 
 }  // namespace
 
-Text ReadFileToString(const Text& path) {
+namespace {
+
+enum class ReadOutcome { Whole, Short, Failed };
+
+// Reads the file's bytes as text into text. Short: the file became shorter during
+// the read and text holds what was there. Failed: text is empty.
+ReadOutcome ReadIntoText(const Text& path, Text& text) {
+  text.clear();
   std::int64_t length = win::GetFileLength(path).value_or(0);
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
   if (file == win::INVALID_HANDLE_VALUE)
     file = win::CreateFileA(path, win::GENERIC_READ, kShare, win::OPEN_ALWAYS);
-  if (file == win::INVALID_HANDLE_VALUE) return Text();
-  Text text;
-  std::string buffer;
-  std::int64_t offset = 0;
-  while (offset < length) {
-    win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(length - offset, kChunk));
-    buffer.resize(want);
-    win::DWORD got = 0;
-    if (!win::ReadFileAt(file, offset, buffer.data(), want, &got)) {
-      text.clear();
-      break;
+  if (file == win::INVALID_HANDLE_VALUE) return ReadOutcome::Failed;
+  ReadOutcome outcome = ReadOutcome::Whole;
+  try {
+    // One character per byte: a file whose text cannot be held fails here, not
+    // half-way through.
+    text.reserve(static_cast<std::size_t>(length));
+    std::string buffer;
+    std::int64_t offset = 0;
+    while (offset < length) {
+      win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(length - offset, kChunk));
+      buffer.resize(want);
+      win::DWORD got = 0;
+      if (!win::ReadFileAt(file, offset, buffer.data(), want, &got)) {
+        text.clear();
+        outcome = ReadOutcome::Failed;
+        break;
+      }
+      if (got == 0) {  // the file became shorter since its length was taken
+        outcome = ReadOutcome::Short;
+        break;
+      }
+      text += cp::FromAnsi(std::string_view(buffer.data(), got));
+      offset += got;
     }
-    if (got == 0) break;  // the file became shorter since its length was taken
-    text += cp::FromAnsi(std::string_view(buffer.data(), got));
-    offset += got;
+  } catch (const std::bad_alloc&) {
+    text = Text();
+    outcome = ReadOutcome::Failed;
+  } catch (const std::length_error&) {
+    text = Text();
+    outcome = ReadOutcome::Failed;
   }
   win::CloseHandle(file);
+  return outcome;
+}
+
+}  // namespace
+
+Text ReadFileToString(const Text& path) {
+  Text text;
+  ReadIntoText(path, text);
+  return text;
+}
+
+std::optional<Text> ReadWholeFile(const Text& path) {
+  Text text;
+  if (ReadIntoText(path, text) != ReadOutcome::Whole) return std::nullopt;
   return text;
 }
 

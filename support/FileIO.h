@@ -2,11 +2,19 @@
 // every tool builds on (creation of folder paths, permanent deletion, copy, move).
 #pragma once
 
+#include <optional>
+
 #include "platform/text.h"
 
 // The whole file, one character per byte; the empty text when the file is empty,
 // missing (it is then created, empty, if its folder exists) or cannot be read.
 Text ReadFileToString(const Text& path);
+
+// The same reading, but only a complete one counts: the text of every byte the file
+// had when the read began, or nullopt when the file could not be opened, a read
+// failed or came up short, or its text does not fit in memory. Callers that write
+// the text back use it, so that a file they could not read is never replaced.
+std::optional<Text> ReadWholeFile(const Text& path);
 
 // Writes the text one byte per character. Without append the file ends up holding
 // exactly the text; with append the text goes after the old content. A file that

@@ -400,6 +400,14 @@ namespace win {
 
 Text GetCommandLineArgs() { return State().commandLine; }
 
+Text GetModuleFileNameA() {
+  std::string own(PATH_MAX, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", own.data(), own.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= own.size()) return Text();
+  own.resize(static_cast<std::size_t>(length));
+  return host::FromHostPath(own);
+}
+
 std::vector<Text> GetEnvironmentStrings() { return State().environment; }
 
 std::optional<Text> GetEnvironmentVariableA(const Text& name) {

@@ -1,4 +1,6 @@
 // The operating-system family and the memory figures of the emulated machine.
+#include <time.h>
+
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -79,6 +81,25 @@ void GlobalMemoryStatus(MEMORYSTATUS& status) {
   std::uint64_t size = 0, resident = 0;
   if (self >> size >> resident) used = resident * 4096;
   status.dwAvailVirtual = used < status.dwTotalVirtual ? status.dwTotalVirtual - used : 0;
+}
+
+}  // namespace win
+
+namespace win {
+
+void GetLocalTime(SYSTEMTIME& time) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  ::localtime_r(&now.tv_sec, &local);
+  time.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
+  time.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
+  time.wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+  time.wDay = static_cast<std::uint16_t>(local.tm_mday);
+  time.wHour = static_cast<std::uint16_t>(local.tm_hour);
+  time.wMinute = static_cast<std::uint16_t>(local.tm_min);
+  time.wSecond = static_cast<std::uint16_t>(local.tm_sec);
+  time.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
 }
 
 }  // namespace win

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include <optional>
 #include <string>
 
 #include "platform/kernel.h"
@@ -306,6 +307,26 @@ TEST_F(FileIOReplace, ReplacingLeavesOnlyTheNewFile) {
   EXPECT_EQ(machine.ReadFile("a/list.txt"), "new");
   EXPECT_EQ(machine.ReadFile("a/fresh.txt"), "created");
   EXPECT_EQ(machine.List("a"), (std::vector<std::string>{"fresh.txt", "list.txt"}));
+}
+
+// The complete read tells a file it could not read from an empty one: only the
+// former is nullopt, while ReadFileToString gives the empty text for both.
+TEST_F(FileIO, WholeReadTellsAnUnreadFileFromAnEmptyOne) {
+  machine.MakeFile("empty.txt");
+  machine.MakeFile("held.txt", "kept");
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  machine.MakeFile("all.bin", all);
+  EXPECT_EQ(ReadWholeFile(machine.Path("empty.txt")), std::optional<Text>(Text()));
+  EXPECT_EQ(ReadWholeFile(machine.Path("all.bin")), std::optional<Text>(ReadFileToString(machine.Path("all.bin"))));
+  // A missing file in an existing folder is created and read as the empty text.
+  EXPECT_EQ(ReadWholeFile(machine.Path("new.txt")), std::optional<Text>(Text()));
+  EXPECT_EQ(ReadWholeFile(machine.Path("nowhere/new.txt")), std::nullopt);
+  machine.MakeFolder("folder");
+  EXPECT_EQ(ReadWholeFile(machine.Path("folder")), std::nullopt);
+  HeldByAnotherProgram other(machine.Path("held.txt"));
+  ASSERT_TRUE(other.Held());
+  EXPECT_EQ(ReadWholeFile(machine.Path("held.txt")), std::nullopt);
 }
 
 }  // namespace

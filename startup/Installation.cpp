@@ -1,0 +1,65 @@
+// The self-installation and its Explorer verbs.
+#include "startup/Installation.h"
+
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include "startup/mdlMain.h"
+#include "support/Checksums.h"
+#include "support/FileIO.h"
+#include "support/OsFamily.h"
+#include "support/PathText.h"
+#include "support/ProgramLocations.h"
+#include "support/Registry.h"
+
+std::vector<ExplorerVerb> ExplorerVerbs(bool winNT) {
+  std::vector<ExplorerVerb> verbs = {
+      {u"*\\Shell\\Посмотреть как DOS текст\\command", u" /ASD %L"},
+      {u"*\\Shell\\Посмотреть как текст\\command", u" /SHT %L"},
+      {u"lnkfile\\Shell\\Показать объект\\command", u" /GOP %L"},
+      {u"exefile\\Shell\\Запуск Системным\\command", u" /EAS %L"},
+  };
+  if (winNT) verbs.push_back({u"lnkfile\\Shell\\Запуск Системным\\command", u" /RAS %L"});
+  return verbs;
+}
+
+Text OwnExePath() {
+  const Text own = win::GetModuleFileNameA();
+  Text name = FileNameOf(own);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot != Text::npos) name.erase(dot);
+  return AddBackslash(FolderOf(own)) + name + u".exe";
+}
+
+void RunInstallation() {
+  const Text own = OwnExePath();
+  const std::int32_t ownCRC = FullFileCRC(own);
+  // A checksum of 0 is that of a file that could not be read: it proves nothing.
+  if (ownCRC != 0 && ownCRC == FullFileCRC(InstalledExePath)) {
+    ui::MsgBox(u"Версия " + AppTitle + u" уже установлена", ui::vbOKOnly | ui::vbInformation, u"Zemfo");
+    QuitProgram();
+  }
+
+  CopySingleFile(own, InstalledExePath, true);
+  // The verbs would call a program that is not there (or an older one), and the
+  // user would be told it was installed: a failed copy ends the installation.
+  const bool copied = ownCRC != 0 && FullFileCRC(InstalledExePath) == ownCRC;
+
+  bool registered = copied;
+  if (copied) {
+    for (const ExplorerVerb& verb : ExplorerVerbs(IsWinNT())) {
+      const Text command = InstalledExePath + verb.switchText;
+      SetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text(), command, 0);
+      // The registry wrappers report nothing: a refused write shows only here.
+      if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != command) registered = false;
+    }
+    if (!win::PathFileExistsA(GetAppPath(u"explorer")))
+      SetAppPath(u"explorer.exe", GetRegValue(win::HKEY_CLASSES_ROOT, u"Drive\\shell\\find\\command", Text()));
+  }
+
+  if (registered)
+    ui::MsgBox(u"Программа установлена", ui::vbOKOnly | ui::vbInformation, AppTitle);
+  else
+    ui::MsgBox(u"Программа не установлена", ui::vbOKOnly | ui::vbCritical, AppTitle);
+  win::ExitProcess(0);
+}

@@ -1,0 +1,120 @@
+// End-to-end runs of "/NPS ": the program added to Punto Switcher's exclusion list
+// and Punto Switcher started again; a program already listed; Punto Switcher missing,
+// with the offer to drop the Explorer verb taken or declined.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/commands_e2e.h"
+#include "tests/testing/HeldFile.h"
+
+namespace {
+
+using commands_e2e::CommandRun;
+using commands_e2e::kAppTitle;
+using commands_e2e::ReadBytes;
+using commands_e2e::WriteBytes;
+
+const std::string kVerbKey = "exefile\\Shell\\Отключить в Punto";
+const std::string kProgram = "C:\\Games\\Игра\\game.exe";
+
+class Punto : public CommandRun {
+ protected:
+  std::filesystem::path InProgramFiles() const { return InPrefix("drive_c/Program Files/Punto Switcher"); }
+  std::filesystem::path InWindows() const { return WinDir() / "Punto Switcher"; }
+  // A PS.exe that ends at once, so that starting it opens nothing.
+  static void MakeSwitcher(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("/bin/true", folder / "PS.exe", std::filesystem::copy_options::overwrite_existing);
+  }
+  void ExpectOneMessage(const std::string& text, long long style) const {
+    ASSERT_EQ(Events("msgbox").size(), 1u);
+    EXPECT_EQ((*Events("msgbox")[0])["text"].text, text);
+    EXPECT_EQ((*Events("msgbox")[0])["title"].text, kAppTitle);
+    EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), style);
+  }
+};
+
+TEST_F(Punto, AProgramAlreadyListedLeavesTheListAndPuntoSwitcherAlone) {
+  MakePrefix();
+  const std::string list = cp::ToAnsi(u"C:\\Other\\a.exe\r\n" + cp::FromUtf8(kProgram) + u"\r\n");
+  WriteBytes(InProgramFiles() / "prog_ex.dat", list);
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Программа уже имеется в списке Punto", 64);
+  EXPECT_EQ(ReadBytes(InProgramFiles() / "prog_ex.dat"), list);
+  EXPECT_TRUE(Launches().empty());
+}
+
+TEST_F(Punto, ANewProgramIsAppendedAndPuntoSwitcherStartedAgain) {
+  MakePrefix();
+  WriteBytes(InProgramFiles() / "prog_ex.dat", "C:\\Other\\a.exe\r\n");
+  MakeSwitcher(InProgramFiles());
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_EQ(ReadBytes(InProgramFiles() / "prog_ex.dat"),
+            cp::ToAnsi(u"C:\\Other\\a.exe\r\n" + cp::FromUtf8(kProgram) + u"\r\n"));
+  EXPECT_EQ(Launches(), (std::vector<std::string>{"\"C:\\Program Files\\Punto Switcher\\PS.exe\""}));
+  ExpectOneMessage("Программа добавлена в списк Punto", 64);
+}
+
+// A last line without its line end would run into the new one.
+TEST_F(Punto, AListWhoseLastLineHasNoLineEndGetsOneBeforeTheNewProgram) {
+  MakePrefix();
+  WriteBytes(InProgramFiles() / "prog_ex.dat", "C:\\Other\\a.exe");
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(ReadBytes(InProgramFiles() / "prog_ex.dat"),
+            cp::ToAnsi(u"C:\\Other\\a.exe\r\n" + cp::FromUtf8(kProgram) + u"\r\n"));
+}
+
+TEST_F(Punto, TheFolderInTheWindowsFolderWinsOverTheOneInProgramFiles) {
+  MakePrefix();
+  WriteBytes(InProgramFiles() / "prog_ex.dat", "");
+  WriteBytes(InWindows() / "prog_ex.dat", "");
+  MakeSwitcher(InWindows());
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(ReadBytes(InProgramFiles() / "prog_ex.dat"), "");
+  EXPECT_EQ(ReadBytes(InWindows() / "prog_ex.dat"), cp::ToAnsi(cp::FromUtf8(kProgram) + u"\r\n"));
+  EXPECT_EQ(Launches(), (std::vector<std::string>{"\"C:\\WINDOWS\\Punto Switcher\\PS.exe\""}));
+}
+
+// Rewriting a list that could not be read would keep only the new line.
+TEST_F(Punto, AListHeldByAnotherProgramIsNotRewritten) {
+  MakePrefix();
+  WriteBytes(InProgramFiles() / "prog_ex.dat", "C:\\Other\\a.exe\r\n");
+  OpenMachine();
+  testing_support::HeldByAnotherProgram other(u"C:\\Program Files\\Punto Switcher\\prog_ex.dat");
+  ASSERT_TRUE(other.Held());
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_EQ(ReadBytes(InProgramFiles() / "prog_ex.dat"), "C:\\Other\\a.exe\r\n");
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_TRUE(Messages().empty()) << "nothing was added, so no success is shown";
+}
+
+struct MissingCase {
+  const char* name;
+  const char* answer;
+  bool verbRemoved;
+};
+
+class PuntoMissing : public Punto, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(PuntoMissing, AsksWhetherToDropTheVerbAndDoesWhatTheAnswerSays) {
+  MakePrefix();
+  SetString(win::HKEY_CLASSES_ROOT, kVerbKey, "", "Отключить");
+  Run("/NPS " + kProgram, {std::string("answer msgbox ") + GetParam().answer},
+      {{"ZEMFO_REGISTRY_WRITE", "HKCR,HKCU,HKLM"}});
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Punto Switcher не найден, отключить данную возможность", 33);
+  EXPECT_EQ(KeyExists(win::HKEY_CLASSES_ROOT, kVerbKey), !GetParam().verbRemoved);
+  EXPECT_TRUE(KeyExists(win::HKEY_CLASSES_ROOT, "exefile\\Shell"));
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_FALSE(std::filesystem::exists(InProgramFiles()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PuntoMissing,
+                         ::testing::Values(MissingCase{"Ok", "ok", true}, MissingCase{"Cancel", "cancel", false}),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
