@@ -13,19 +13,20 @@
 namespace {
 
 // Written back only what was read whole: a partial or empty read written over the
-// file would destroy its content.
-bool ScrambleText(const Text& path, const std::optional<Text>& content, const Text& key) {
+// file would destroy its content. Scrambled in place, so no second copy of a
+// large file's text is needed.
+bool ScrambleText(const Text& path, std::optional<Text>& content, const Text& key) {
   if (!content) return false;
-  Text data = *content;
-  XorWithKey(data, key);
-  WriteStringToFile(data, path, false);
+  XorWithKey(*content, key);
+  WriteStringToFile(*content, path, false);
   return true;
 }
 
 }  // namespace
 
 bool ScrambleFileWithKey(const Text& path, const Text& key) {
-  return ScrambleText(path, ReadWholeFile(path), key);
+  std::optional<Text> content = ReadWholeFile(path);
+  return ScrambleText(path, content, key);
 }
 
 void ScrambleStartFile() {

@@ -72,6 +72,14 @@ TEST_F(Installation, FirstRunCopiesTheProgramWritesFiveVerbsAndReportsIt) {
   EXPECT_EQ(Exported("HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar"), "") << "nothing under the settings key";
 }
 
+// Blanks alone are no arguments: the command line is empty.
+TEST_F(Installation, ACommandLineOfBlanksOnlyInstallsToo) {
+  Run("   ", {}, kWritable);
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Программа установлена", 64, kAppTitle);
+  EXPECT_EQ(ReadBytes(Installed()), ReadBytes(ZEMFO_EXE));
+}
+
 TEST_F(Installation, OutsideTheNtFamilyFourVerbsAreWritten) {
   WriteBytes(prefix_ / "platform.conf", "[system]\nfamily = 9x\n");
   Install();

@@ -73,8 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"UnknownSwitchAsSeparateArguments", {"/XYZ", "C:\\"}},
                       QuietCase{"SwitchWithoutItsBlank", {"/crc"}},
                       QuietCase{"ShorterThanASwitch", {"/X"}},
-                      QuietCase{"EmptyCommandLine", {}},
-                      QuietCase{"BlanksOnly", {"   "}},
                       QuietCase{"UnknownSwitchAfterBlanks", {"  /xyz  C:\\"}}),
     [](const ::testing::TestParamInfo<QuietCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
