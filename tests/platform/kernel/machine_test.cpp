@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -202,6 +203,26 @@ TEST(ExitProcessTest, HooksRunInReverseOrderThenTheProcessEnds) {
         win::ExitProcess(7);
       },
       ::testing::ExitedWithCode(7), "second 7;first 7");
+}
+
+// The local time agrees with the C library's own view of the host clock and zone.
+TEST(LocalTime, IsTheHostsLocalDateAndTime) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::time_t before = std::time(nullptr);
+    win::SYSTEMTIME now;
+    win::GetLocalTime(now);
+    if (std::time(nullptr) != before) continue;  // a second passed in between
+    std::tm local = *std::localtime(&before);
+    EXPECT_EQ(now.wYear, local.tm_year + 1900);
+    EXPECT_EQ(now.wMonth, local.tm_mon + 1);
+    EXPECT_EQ(now.wDay, local.tm_mday);
+    EXPECT_EQ(now.wDayOfWeek, local.tm_wday);
+    EXPECT_EQ(now.wHour, local.tm_hour);
+    EXPECT_EQ(now.wMinute, local.tm_min);
+    EXPECT_EQ(now.wSecond, local.tm_sec);
+    EXPECT_LT(now.wMilliseconds, 1000);
+    return;
+  }
 }
 
 }  // namespace
