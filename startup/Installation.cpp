@@ -3,8 +3,9 @@
 
 #include "platform/kernel.h"
 #include "platform/registry.h"
-#include "platform/ui.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "support/ProgramState.h"
 #include "support/Checksums.h"
 #include "support/FileIO.h"
 #include "support/OsFamily.h"

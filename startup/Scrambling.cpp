@@ -4,8 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "support/ProgramState.h"
 #include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/FileIO.h"

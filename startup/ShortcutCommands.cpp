@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/kernel.h"
-#include "platform/ui.h"
-#include "startup/mdlMain.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "support/ProgramState.h"
 #include "support/DiskSpace.h"
 #include "support/FileFinder.h"
 #include "support/PathText.h"

@@ -2,7 +2,7 @@
 #include "startup/Viewers.h"
 
 #include "platform/shell.h"
-#include "startup/mdlMain.h"
+#include "support/ProgramState.h"
 #include "support/FileIO.h"
 #include "support/PathText.h"
 #include "support/ProgramLocations.h"
