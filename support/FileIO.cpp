@@ -2,11 +2,11 @@
 #include "support/FileIO.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,10 +20,6 @@ constexpr win::DWORD kChunk = 1u << 20;
 constexpr win::DWORD kShare = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE;
 
 bool EndsWithBackslash(const Text& path) { return !path.empty() && path.back() == u'\\'; }
-
-}  // namespace
-
-namespace {
 
 enum class ReadOutcome { Whole, Short, Failed };
 
