@@ -61,9 +61,11 @@ class ChecksumRun : public ::testing::Test {
     std::filesystem::remove_all(root_, ignored);
   }
 
-  // Runs the program with the one argument text and the script lines; the trace's
+  // Runs the program with the one argument text (none at all with noArguments),
+  // the script lines and environment variables set over the machine's; the trace's
   // records are in trace_ afterwards.
-  zemfo_test::RunResult Run(const std::string& arguments, const std::vector<std::string>& script) {
+  zemfo_test::RunResult Run(const std::string& arguments, const std::vector<std::string>& script,
+                            const std::map<std::string, std::string>& environment = {}, bool noArguments = false) {
     std::filesystem::path scriptPath = root_ / "script.txt";
     std::filesystem::path tracePath = root_ / "trace.jsonl";
     std::string lines;
@@ -72,9 +74,10 @@ class ChecksumRun : public ::testing::Test {
     std::filesystem::remove(tracePath);
     zemfo_test::ZemfoRun run;
     run.root = root_.string();
-    run.arguments = {arguments};
+    if (!noArguments) run.arguments = {arguments};
     run.script = scriptPath.string();
     run.trace = tracePath.string();
+    run.environment = environment;
     run.workingDirectory = root_.string();
     run.timeoutSeconds = 60;
     zemfo_test::RunResult result = zemfo_test::RunZemfo(run);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "tests/e2e/checksums_e2e.h"
@@ -22,19 +23,13 @@ using checksums_e2e::WinPath;
 using checksums_e2e::WriteBytes;
 inline const std::string kAppTitle = checksums_e2e::kAppTitle;
 
-class CommandRun : public ::testing::Test {
+// A run of the program on a throw-away machine whose prefix (root_/prefix) the test
+// can prepare and inspect.
+class CommandRun : public checksums_e2e::ChecksumRun {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zemfo-e2e-commands-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    data_ = root_ / "data";
+    checksums_e2e::ChecksumRun::SetUp();
     prefix_ = root_ / "prefix";
-    std::filesystem::create_directories(data_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   // A host path inside the prefix ("drive_c/WINDOWS/TEMP").
@@ -48,35 +43,6 @@ class CommandRun : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::is_directory(Temp()));
   }
 
-  // Runs the program with the one argument text (none when empty and noArguments)
-  // and the script lines; the trace's records are in trace_ afterwards.
-  zemfo_test::RunResult Run(const std::string& arguments, const std::vector<std::string>& script,
-                            const std::map<std::string, std::string>& environment = {}, bool noArguments = false) {
-    std::filesystem::path scriptPath = root_ / "script.txt";
-    std::filesystem::path tracePath = root_ / "trace.jsonl";
-    std::string lines;
-    for (const std::string& line : script) lines += line + "\n";
-    WriteBytes(scriptPath, lines);
-    std::filesystem::remove(tracePath);
-    zemfo_test::ZemfoRun run;
-    run.root = root_.string();
-    if (!noArguments) run.arguments = {arguments};
-    run.script = scriptPath.string();
-    run.trace = tracePath.string();
-    run.environment = environment;
-    run.workingDirectory = root_.string();
-    run.timeoutSeconds = 60;
-    zemfo_test::RunResult result = zemfo_test::RunZemfo(run);
-    trace_ = checksums_e2e::ReadTrace(tracePath.string());
-    return result;
-  }
-
-  std::vector<const Json*> Events(const std::string& kind) const {
-    std::vector<const Json*> found;
-    for (const Json& record : trace_)
-      if (record["event"].text == kind) found.push_back(&record);
-    return found;
-  }
   // The command lines of the programs started, in order.
   std::vector<std::string> Launches() const {
     std::vector<std::string> commands;
@@ -88,10 +54,6 @@ class CommandRun : public ::testing::Test {
     std::vector<std::string> texts;
     for (const Json* box : Events("msgbox")) texts.push_back((*box)["text"].text);
     return texts;
-  }
-  long long EndCode() const {
-    std::vector<const Json*> ends = Events("end");
-    return ends.empty() ? -1 : ends.back()->operator[]("code").Int();
   }
   // The event kinds in order, the end left out.
   std::vector<std::string> EventKinds() const {
@@ -145,10 +107,7 @@ class CommandRun : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path root_;
-  std::filesystem::path data_;
   std::filesystem::path prefix_;
-  std::vector<Json> trace_;
 };
 
 }  // namespace commands_e2e

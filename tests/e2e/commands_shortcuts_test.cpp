@@ -27,6 +27,7 @@ class Shortcuts : public CommandRun {
  protected:
   void MakeShortcut(const std::filesystem::path& link, const Properties& p) const {
     OpenMachine();
+    std::filesystem::create_directories(link.parent_path());
     shell::ShellLink shortcut;
     shortcut.SetTargetPath(cp::FromUtf8(p.target));
     if (!p.arguments.empty()) shortcut.SetArguments(cp::FromUtf8(p.arguments));
@@ -42,10 +43,10 @@ class Shortcuts : public CommandRun {
     return {cp::ToUtf8(shortcut.TargetPath()), cp::ToUtf8(shortcut.Arguments()), cp::ToUtf8(shortcut.WorkingDirectory()),
             cp::ToUtf8(shortcut.IconLocation()), cp::ToUtf8(shortcut.Description())};
   }
-  // What lnkinfo prints for the file.
+  // What lnkinfo prints for the file, its ANSI texts read in the Windows page.
   static std::string LnkInfo(const std::filesystem::path& link) {
     zemfo_test::RunOptions options;
-    options.arguments = {link.string()};
+    options.arguments = {"-c", "windows-1251", link.string()};
     options.environment = {{"LC_ALL", "C.UTF-8"}};
     zemfo_test::RunResult result = zemfo_test::RunProgram("/usr/bin/lnkinfo", options);
     EXPECT_TRUE(result.started) << "lnkinfo (liblnk-utils) is needed";
