@@ -1,4 +1,5 @@
-// The operating-system family and the memory figures of the emulated machine.
+// The operating-system family, the memory figures and the local time of the
+// emulated machine.
 #include <time.h>
 
 #include <cstdint>
@@ -82,10 +83,6 @@ void GlobalMemoryStatus(MEMORYSTATUS& status) {
   if (self >> size >> resident) used = resident * 4096;
   status.dwAvailVirtual = used < status.dwTotalVirtual ? status.dwTotalVirtual - used : 0;
 }
-
-}  // namespace win
-
-namespace win {
 
 void GetLocalTime(SYSTEMTIME& time) {
   struct timespec now {};

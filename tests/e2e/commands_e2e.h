@@ -55,6 +55,13 @@ class CommandRun : public checksums_e2e::ChecksumRun {
     for (const Json* box : Events("msgbox")) texts.push_back((*box)["text"].text);
     return texts;
   }
+  // The run showed exactly one message box, with this text, style and title.
+  void ExpectOneMessage(const std::string& text, long long style, const std::string& title = kAppTitle) const {
+    ASSERT_EQ(Events("msgbox").size(), 1u);
+    EXPECT_EQ((*Events("msgbox")[0])["text"].text, text);
+    EXPECT_EQ((*Events("msgbox")[0])["title"].text, title);
+    EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), style);
+  }
   // The event kinds in order, the end left out.
   std::vector<std::string> EventKinds() const {
     std::vector<std::string> kinds;

@@ -27,12 +27,6 @@ class Punto : public CommandRun {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file("/bin/true", folder / "PS.exe", std::filesystem::copy_options::overwrite_existing);
   }
-  void ExpectOneMessage(const std::string& text, long long style) const {
-    ASSERT_EQ(Events("msgbox").size(), 1u);
-    EXPECT_EQ((*Events("msgbox")[0])["text"].text, text);
-    EXPECT_EQ((*Events("msgbox")[0])["title"].text, kAppTitle);
-    EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), style);
-  }
 };
 
 TEST_F(Punto, AProgramAlreadyListedLeavesTheListAndPuntoSwitcherAlone) {
@@ -115,6 +109,6 @@ TEST_P(PuntoMissing, AsksWhetherToDropTheVerbAndDoesWhatTheAnswerSays) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, PuntoMissing,
                          ::testing::Values(MissingCase{"Ok", "ok", true}, MissingCase{"Cancel", "cancel", false}),
-                         [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MissingCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace

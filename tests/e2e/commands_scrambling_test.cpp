@@ -33,10 +33,7 @@ TEST_F(Scramble, XorTwiceWithTheSameKeyRestoresTheFile) {
   ASSERT_EQ(Events("input").size(), 1u);
   EXPECT_EQ((*Events("input")[0])["prompt"].text, "Key please");
   EXPECT_EQ((*Events("input")[0])["title"].text, kAppTitle);
-  ASSERT_EQ(Events("msgbox").size(), 1u);
-  EXPECT_EQ((*Events("msgbox")[0])["text"].text, "Complete");
-  EXPECT_EQ((*Events("msgbox")[0])["title"].text, kAppTitle);
-  EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), 64);
+  ExpectOneMessage("Complete", 64);
   const std::string scrambled = ReadBytes(file);
   EXPECT_EQ(scrambled.size(), original.size());
   EXPECT_NE(scrambled, original);
@@ -76,11 +73,12 @@ TEST_F(Scramble, DxrScramblesEveryFileBelowTheFolderAndTwiceRestoresThem) {
   ASSERT_EQ(Events("input").size(), 1u);
   EXPECT_EQ((*Events("input")[0])["prompt"].text, "PassKey");
   EXPECT_EQ((*Events("input")[0])["title"].text, kAppTitle);
-  ASSERT_EQ(Events("msgbox").size(), 1u);
-  EXPECT_EQ((*Events("msgbox")[0])["text"].text, "Work Complete!");
-  EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), 0) << "OK only, no icon";
-  for (const auto& [name, bytes] : files)
-    if (!bytes.empty()) EXPECT_NE(ReadBytes(data_ / "tree" / name), bytes) << name;
+  ExpectOneMessage("Work Complete!", 0);  // OK only, no icon
+  for (const auto& [name, bytes] : files) {
+    if (!bytes.empty()) {
+      EXPECT_NE(ReadBytes(data_ / "tree" / name), bytes) << name;
+    }
+  }
   Run("/DXR " + WinPath(data_ / "tree") + "\\", {"answer input ключ"});
   for (const auto& [name, bytes] : files) EXPECT_EQ(ReadBytes(data_ / "tree" / name), bytes) << name;
 }

@@ -175,10 +175,7 @@ TEST_F(Repair, FspRepairsTheOneBrokenShortcutOfTheTreeAndSaysShortcutsChecked) {
   const std::string fine = ReadBytes(data_ / "tree/fine.lnk");
   Run("/FSP " + WinPath(data_ / "tree"), {});
   EXPECT_EQ(EndCode(), 0);
-  ASSERT_EQ(Events("msgbox").size(), 1u);
-  EXPECT_EQ((*Events("msgbox")[0])["text"].text, "Shorcuts checked");
-  EXPECT_EQ((*Events("msgbox")[0])["title"].text, kAppTitle);
-  EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), 64);
+  ExpectOneMessage("Shorcuts checked", 64);
   EXPECT_EQ(ReadShortcut(data_ / "tree/deep/er/broken.lnk").target, "F:\\Apps\\Редактор\\edit.exe");
   EXPECT_EQ(ReadBytes(data_ / "tree/fine.lnk"), fine);
   EXPECT_EQ(ReadBytes(data_ / "tree/other.txt"), "not a shortcut");

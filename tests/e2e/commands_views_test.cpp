@@ -20,6 +20,14 @@ using commands_e2e::WriteBytes;
 
 class Views : public CommandRun {
  protected:
+  // A machine whose Notepad, Explorer and command interpreter end at once, so a
+  // run opens nothing on the desktop; the trace shows what was started.
+  void SetUp() override {
+    CommandRun::SetUp();
+    MakePrefix();
+    for (const char* helper : {"notepad.exe", "explorer.exe", "system32/cmd.exe"})
+      std::filesystem::copy_file("/bin/true", WinDir() / helper, std::filesystem::copy_options::overwrite_existing);
+  }
   // The batch files left in the temporary folder.
   std::vector<std::filesystem::path> Batches() const {
     std::vector<std::filesystem::path> found;
@@ -59,7 +67,6 @@ TEST_F(Views, AsdShowsDosTextAsWindowsTextThroughZemfoTxt) {
 }
 
 TEST_F(Views, AsdOnAMissingFileShowsAnEmptyText) {
-  MakePrefix();
   WriteBytes(Temp() / "Zemfo.txt", "an earlier text");
   Run("/ASD " + WinPath(data_ / "missing.txt"), {});
   EXPECT_EQ(ReadBytes(Temp() / "Zemfo.txt"), "");
@@ -67,7 +74,6 @@ TEST_F(Views, AsdOnAMissingFileShowsAnEmptyText) {
 }
 
 TEST_F(Views, GopShowsTheShortcutTargetSelectedInExplorer) {
-  MakePrefix();
   WriteBytes(data_ / "apps/prog.exe", "x");
   MakeShortcut(data_ / "prog.lnk", WinPath(data_ / "apps/prog.exe"));
   Run("/GOP " + WinPath(data_ / "prog.lnk"), {});
@@ -80,6 +86,21 @@ TEST_F(Views, GopShowsTheShortcutTargetSelectedInExplorer) {
   std::string program = command.substr(0, command.size() - tail.size());
   std::transform(program.begin(), program.end(), program.begin(), [](unsigned char c) { return std::tolower(c); });
   EXPECT_EQ(program, "\"c:\\windows\\explorer.exe");
+}
+
+TEST_F(Views, GopWithoutAnAppPathsEntryForExplorerStartsNothing) {
+  WriteBytes(data_ / "apps/prog.exe", "x");
+  MakeShortcut(data_ / "prog.lnk", WinPath(data_ / "apps/prog.exe"));
+  OpenMachine();
+  win::HKEY key = 0;
+  ASSERT_EQ(win::RegOpenKeyA(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\explorer.exe",
+                             &key),
+            0);
+  win::RegDeleteValueA(key, Text());
+  win::RegCloseKey(key);
+  Run("/GOP " + WinPath(data_ / "prog.lnk"), {});
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_TRUE(Launches().empty());
 }
 
 // The seven lines of the batch: Explorer ended, the program's drive and folder in
@@ -107,7 +128,6 @@ TEST_F(Views, EasWritesTheSevenLineBatchAndRunsItMinimized) {
 }
 
 TEST_F(Views, RasRunsTheSameBatchForTheShortcutsTarget) {
-  MakePrefix();
   const std::filesystem::path exe = data_ / "Папка/игра.exe";
   WriteBytes(exe, "x");
   MakeShortcut(data_ / "игра.lnk", WinPath(exe));

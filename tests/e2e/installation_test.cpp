@@ -39,12 +39,6 @@ class Installation : public CommandRun {
     return Run("", script, environment, true);
   }
   std::filesystem::path Installed() const { return WinDir() / "Zemfo.exe"; }
-  void ExpectOneMessage(const std::string& text, long long style, const std::string& title) const {
-    ASSERT_EQ(Events("msgbox").size(), 1u);
-    EXPECT_EQ((*Events("msgbox")[0])["text"].text, text);
-    EXPECT_EQ((*Events("msgbox")[0])["title"].text, title);
-    EXPECT_EQ((*Events("msgbox")[0])["style"].Int(), style);
-  }
   void ExpectVerbs(bool winNT) const {
     for (const Verb& verb : kVerbs) EXPECT_EQ(GetString(win::HKEY_CLASSES_ROOT, verb.key, ""), verb.value) << verb.key;
     if (winNT)
@@ -145,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AppPathsCase{"LeadingToNoFile", "C:\\nowhere\\explorer.exe", "%SystemRoot%\\Explorer.exe"},
                       AppPathsCase{"Empty", "", "%SystemRoot%\\Explorer.exe"},
                       AppPathsCase{"Missing", std::nullopt, "%SystemRoot%\\Explorer.exe"}),
-    [](const ::testing::TestParamInfo<AppPathsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AppPathsCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // A refused step would leave verbs calling a program that is not there, or verbs not
 // written at all: the installation says it did not succeed instead of reporting
