@@ -25,7 +25,8 @@ class Punto : public CommandRun {
   // A PS.exe that ends at once, so that starting it opens nothing.
   static void MakeSwitcher(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file("/bin/true", folder / "PS.exe", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(folder / "PS.exe");
+    std::filesystem::copy_file("/bin/true", folder / "PS.exe");
   }
 };
 

@@ -25,8 +25,12 @@ class Views : public CommandRun {
   void SetUp() override {
     CommandRun::SetUp();
     MakePrefix();
-    for (const char* helper : {"notepad.exe", "explorer.exe", "system32/cmd.exe"})
-      std::filesystem::copy_file("/bin/true", WinDir() / helper, std::filesystem::copy_options::overwrite_existing);
+    // The prefix's helpers are links to the build's own: each is removed first, so
+    // the copy replaces the link and never writes through it.
+    for (const char* helper : {"notepad.exe", "explorer.exe", "system32/cmd.exe"}) {
+      std::filesystem::remove(WinDir() / helper);
+      std::filesystem::copy_file("/bin/true", WinDir() / helper);
+    }
   }
   // The batch files left in the temporary folder.
   std::vector<std::filesystem::path> Batches() const {
