@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "platform/shell.h"
@@ -144,6 +146,39 @@ TEST_F(Views, RasRunsTheSameBatchForTheShortcutsTarget) {
       << bytes;
   EXPECT_NE(bytes.find("\r\nstart /wait "), std::string::npos);
   EXPECT_EQ(Launches().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The batch run by the prefix's own command interpreter: the program starts from its
+// folder by its short name, and no character of the path becomes a command.
+class BatchRun : public CommandRun {
+ protected:
+  // A host program that appends its name to marks.txt in the data folder.
+  void MakeRecorder(const std::filesystem::path& path, const std::string& name) const {
+    WriteBytes(path, "#!/bin/sh\necho " + name + " >> '" + (data_ / "marks.txt").string() + "'\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  std::string WaitForMarks() const {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(data_ / "marks.txt"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // anything else it would start
+    return std::filesystem::exists(data_ / "marks.txt") ? ReadBytes(data_ / "marks.txt") : "(nothing)";
+  }
+};
+
+TEST_F(BatchRun, ThePathsCharactersHaveNoMeaningInTheBatch) {
+  WriteBytes(prefix_ / "platform.conf", "[programs]\nexplorer = /bin/true\n");
+  MakePrefix();
+  const std::filesystem::path folder = data_ / "a & start evil.exe %PATH% ^ (x) !y!";
+  MakeRecorder(folder / "Program Launcher.exe", "program");
+  MakeRecorder(folder / "evil.exe", "evil");
+  MakeRecorder(data_ / "evil.exe", "evil");
+  Run("/EAS " + WinPath(folder / "Program Launcher.exe"), {});
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_EQ(WaitForMarks(), "program\n");
 }
 
 }  // namespace
