@@ -108,6 +108,20 @@ TEST_F(Shortcuts, ChsRewritesTheShortcutToRunTheProgramWithExplorerClosed) {
   EXPECT_EQ(Trashed().size(), 1u);
 }
 
+// Writing over a shortcut the Recycle Bin did not take would lose it for good.
+TEST_F(Shortcuts, ChsLeavesTheShortcutAloneWhenTheRecycleBinRefusesIt) {
+  MakePrefix();
+  WriteBytes(data_ / "prog.exe", "x");
+  MakeShortcut(data_ / "prog.lnk", {WinPath(data_ / "prog.exe"), "-fast", "", "", "Описание"});
+  const std::string old = ReadBytes(data_ / "prog.lnk");
+  // A file where the trash folder belongs: no trash can be made.
+  std::filesystem::remove_all(root_ / "home/.local/share/Trash");
+  WriteBytes(root_ / "home/.local/share/Trash", "not a folder");
+  Run("/CHS " + WinPath(data_ / "prog.lnk"), {});
+  EXPECT_EQ(EndCode(), 0);
+  EXPECT_EQ(ReadBytes(data_ / "prog.lnk"), old);
+}
+
 TEST_F(Shortcuts, ChsLeavesAFileThatIsNoShortcutAlone) {
   WriteBytes(data_ / "not.lnk", "no shortcut at all");
   Run("/CHS " + WinPath(data_ / "not.lnk"), {});
@@ -164,6 +178,17 @@ TEST_F(Repair, ShpLeavesAShortcutAloneWhoseTargetExistsOrIsNowhere) {
   EXPECT_EQ(ReadBytes(data_ / "fine.lnk"), fine);
   EXPECT_EQ(ReadBytes(data_ / "lost.lnk"), lost);
   EXPECT_TRUE(Messages().empty());
+}
+
+// Only a target on a drive letter can have moved to another drive: the rest of a
+// network path put after a drive letter would name a folder of that drive.
+TEST_F(Repair, ShpLeavesANetworkTargetAlone) {
+  WriteBytes(root_ / "disk-d/srv/share/Apps/edit.exe", "d");
+  MakeShortcut(data_ / "net.lnk", {"\\\\srv\\share\\Apps\\edit.exe", "-x", "", "", ""});
+  ASSERT_EQ(ReadShortcut(data_ / "net.lnk").target, "\\\\srv\\share\\Apps\\edit.exe");
+  const std::string old = ReadBytes(data_ / "net.lnk");
+  Run("/SHP " + WinPath(data_ / "net.lnk"), {});
+  EXPECT_EQ(ReadBytes(data_ / "net.lnk"), old);
 }
 
 TEST_F(Repair, FspRepairsTheOneBrokenShortcutOfTheTreeAndSaysShortcutsChecked) {
