@@ -63,9 +63,9 @@ FolderComparison CompareFolderFiles(const std::vector<Text>& startFiles, const s
 }
 
 std::optional<Text> ComparisonCellOfFile(const Text& path) {
-  std::optional<std::int64_t> length = win::GetFileLength(path);
-  if (!length) return std::nullopt;
-  return ComparisonCell(FastCRC(path, 0), *length);
+  FastCRCResult checked = FastCRCAndLength(path, 0);
+  if (!checked.length) return std::nullopt;
+  return ComparisonCell(checked.crc, *checked.length);
 }
 
 void FileListComparison::AddList(const std::vector<ChecksumFileListEntry>& entries) {

@@ -80,8 +80,10 @@ void frmCRC::ListFolderChecksums() {
   for (std::int32_t i = 0; i <= last; ++i) {
     const Text& path = files[static_cast<std::size_t>(i)];
     ui::ListItem* row = lvMain.ListItems().Add(path);
-    std::optional<std::int64_t> length = win::GetFileLength(path);
-    if (row && length) row->SetSubItem(1, FolderChecksumCell(FastCRC(path, 0), *length));
+    if (row) {
+      FastCRCResult checked = FastCRCAndLength(path, 0);
+      if (checked.length) row->SetSubItem(1, FolderChecksumCell(checked.crc, *checked.length));
+    }
     if (i % 10 == 0) ui::DoEvents();
   }
 }

@@ -197,13 +197,22 @@ std::int32_t FullFileCRC(const Text& path) {
   return ok ? Finish(crc) : 0;
 }
 
-std::int32_t FastCRC(const Text& path, std::int32_t blockSize) {
+std::int32_t FastCRC(const Text& path, std::int32_t blockSize) { return FastCRCAndLength(path, blockSize, false).crc; }
+
+// The length comes from the open file when it opens, so a walk opens each file once;
+// one that cannot be opened is still looked up by its path.
+FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength) {
+  FastCRCResult result;
   if (blockSize <= 0) blockSize = 512;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
-  if (file == win::INVALID_HANDLE_VALUE) return 0;
+  if (file == win::INVALID_HANDLE_VALUE) {
+    if (wantLength) result.length = win::GetFileLength(path);
+    return result;
+  }
   std::int64_t size = 0;
   std::uint32_t crc = kStart;
   bool ok = win::GetFileSizeEx(file, &size) && size >= 0;
+  if (wantLength) result.length = ok ? std::optional<std::int64_t>(size) : win::GetFileLength(path);
   std::vector<unsigned char> buffer;
   const std::int64_t block = blockSize;
   if (ok && size <= block) {
@@ -216,7 +225,8 @@ std::int32_t FastCRC(const Text& path, std::int32_t blockSize) {
     if (ok) crc = UpdateTextCRC(crc, LengthText(size));
   }
   win::CloseHandle(file);
-  return ok ? Finish(crc) : 0;
+  result.crc = ok ? Finish(crc) : 0;
+  return result;
 }
 
 bool FilesAreEqual(const Text& path1, const Text& path2) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/cpu.h"
 #include "platform/text.h"
@@ -27,6 +28,13 @@ std::int32_t FullFileCRC(const Text& path);
 // block is taken whole. A block of 0 or less means 512. 0 when the file is missing,
 // a folder, empty or cannot be read.
 std::int32_t FastCRC(const Text& path, std::int32_t blockSize);
+// The same with the file's length as win::GetFileLength gives it (when wantLength),
+// taken through the same open.
+struct FastCRCResult {
+  std::int32_t crc = 0;
+  std::optional<std::int64_t> length;
+};
+FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength = true);
 
 // Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
 bool FilesAreEqual(const Text& path1, const Text& path2);

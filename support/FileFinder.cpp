@@ -106,8 +106,14 @@ std::int32_t EntryArrayUpperBound(const std::vector<win::WIN32_FIND_DATA>& entri
 }
 
 void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries) {
+  ListFindEntries(pattern, entries, false);
+}
+
+void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries, bool kindsOnly) {
   win::WIN32_FIND_DATA record;
-  win::HANDLE find = win::FindFirstFileA(pattern, record);
+  win::HANDLE find = kindsOnly
+                         ? win::FindFirstFileExA(pattern, win::FindExInfoBasic, record, win::FIND_FIRST_EX_KINDS_ONLY)
+                         : win::FindFirstFileA(pattern, record);
   if (find == win::INVALID_HANDLE_VALUE) return;
   entries.clear();
   entries.push_back(std::move(record));
@@ -178,7 +184,7 @@ void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* f
       continue;
     }
     entries.clear();
-    ListFindEntries(folder + mask, entries);
+    ListFindEntries(folder + mask, entries, true);
     AppendFileNames(entries, names);
   }
 }
@@ -189,7 +195,7 @@ void ListSubfolders(Text& folder, std::vector<Text>& names) {
   names.clear();
   AddBackslashInPlace(folder);
   EntryList entries;
-  ListFindEntries(folder + u"*", entries);
+  ListFindEntries(folder + u"*", entries, true);
   AppendSubfolderNames(entries, names);
 }
 
@@ -207,7 +213,7 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
     std::vector<Text> names;
     {
       EntryList listing;
-      ListFindEntries(folder + u"*", listing);
+      ListFindEntries(folder + u"*", listing, true);
       AppendSubfolderNames(listing, subfolders);
       AppendFilesByMask(folder, masks, &listing, names);
     }

@@ -19,6 +19,8 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
 // The find records of a pattern (folder and mask) in the system's order; the list is
 // left untouched when nothing matches, else it holds exactly the records found.
 void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries);
+// The same; kindsOnly: files carry their names alone (the walks need no more).
+void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries, bool kindsOnly);
 // names := the bare names of folder's subfolders (links and mount points left out).
 void ListSubfolders(Text& folder, std::vector<Text>& names);
 // names := the bare names of folder's files matching the masks, mask by mask.

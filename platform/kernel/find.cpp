@@ -140,11 +140,14 @@ struct Listed {
   Text name;
   Text upper;
   struct stat st;
+  bool statted = true;  // false: a plain file known from its directory entry alone
 };
 
 // Lists a host folder: every entry but "." and "..", pseudo mounts left out,
-// entries that vanish meanwhile skipped, sorted in NTFS order.
-bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct stat& dirStat, int& err) {
+// entries that vanish meanwhile skipped, sorted in NTFS order. kindsOnly takes
+// plain files from their directory entries without looking at them.
+bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct stat& dirStat, int& err,
+                bool kindsOnly = false) {
   int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     err = errno;
@@ -165,7 +168,13 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     Listed item;
-    if (::fstatat(fd, n, &item.st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since readdir
+    if (kindsOnly && e->d_type == DT_REG) {
+      item.st = {};
+      item.st.st_mode = S_IFREG;
+      item.statted = false;
+    } else if (::fstatat(fd, n, &item.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone since readdir
+    }
     item.hostName = n;
     if (S_ISDIR(item.st.st_mode) && item.st.st_dev != dirStat.st_dev &&
         IsPseudoMount(kernel::JoinHost(hostDir, item.hostName)))
@@ -182,6 +191,12 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
 void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed& item, const dev_t& parentDev,
           const Text& shortName) {
   data = win::WIN32_FIND_DATA();
+  if (!item.statted) {
+    data.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
+    data.cFileName = cp::ThroughAnsi(item.name);
+    if (data.cFileName.size() > 259) data.cFileName.resize(259);
+    return;
+  }
   data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &parentDev);
   data.ftLastWriteTime = kernel::FileTimeOf(item.st.st_mtim);
   data.ftLastAccessTime = kernel::FileTimeOf(item.st.st_atim);
@@ -284,6 +299,12 @@ std::vector<Text> ShortNames(const std::vector<Text>& names) {
 namespace win {
 
 HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
+  return FindFirstFileExA(pattern, FindExInfoStandard, data, 0);
+}
+
+HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATA& data, DWORD flags) {
+  const bool kindsOnly = flags & FIND_FIRST_EX_KINDS_ONLY;
+  const bool wantShort = level == FindExInfoStandard && !kindsOnly;
   Text t = cp::ThroughAnsi(pattern);
   std::size_t cut = t.find_last_of(u"\\/");
   Text dirPart, mask;
@@ -345,17 +366,21 @@ HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
       return handle;
     }
   }
-  if (!ListFolder(dir.host, items, dirStat, err)) {
+  if (!ListFolder(dir.host, items, dirStat, err, kindsOnly)) {
     SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  std::vector<Text> names;
-  names.reserve(items.size());
-  for (const Listed& item : items) names.push_back(item.name);
-  std::vector<Text> shortNames = kernel::ShortNames(names);
+  bool all = MatchesAll(mask);
+  // The 8.3 names, for the records and for masks that match them too.
+  std::vector<Text> shortNames(items.size());
+  if (wantShort || !all) {
+    std::vector<Text> names;
+    names.reserve(items.size());
+    for (const Listed& item : items) names.push_back(item.name);
+    shortNames = kernel::ShortNames(names);
+  }
 
   auto search = std::make_unique<FindSearch>();
-  bool all = MatchesAll(mask);
   Text prepared = PreparePattern(mask);
   Text upperMask = vb::UCase(mask);
   auto matches = [&](const Text& upperName, const Text& shortName) {
@@ -374,8 +399,8 @@ HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!matches(items[i].upper, shortNames[i])) continue;
     search->entries.emplace_back();
-    Fill(search->entries.back(), kernel::JoinHost(dir.host, items[i].hostName), items[i], dirStat.st_dev,
-         shortNames[i]);
+    Fill(search->entries.back(), items[i].statted ? kernel::JoinHost(dir.host, items[i].hostName) : std::string(),
+         items[i], dirStat.st_dev, wantShort ? shortNames[i] : Text());
   }
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -219,12 +219,8 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   Wants w = WantsOf(access, share);
   bool sharingApplies = w.access[0] || w.access[1] || w.access[2];
   if (sharingApplies) {
-    // Probe, mark, probe again: of two opens racing, neither wins wrongly.
-    if (Conflicts(fd, w)) {
-      ::close(fd);
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return INVALID_HANDLE_VALUE;
-    }
+    // Mark, then look: of two opens racing, each sees the other's marks, so neither
+    // wins wrongly. A failed open's marks go with its descriptor.
     MarkAll(fd, w);
     if (Conflicts(fd, w)) {
       ::close(fd);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/host/kernel.h"
@@ -185,6 +186,8 @@ namespace {
 constexpr std::size_t kCacheMinEntries = 64;     // smaller folders are cheap to read
 constexpr std::size_t kCacheFolders = 32;        // folders kept at once
 constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
+constexpr std::uint32_t kFolderEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 struct FolderKey {
   dev_t dev;
@@ -214,7 +217,15 @@ struct FolderCache {
   std::map<int, FolderKey> byWatch;
   std::size_t names = 0;
   std::uint64_t clock = 0;
+  // Folders whose path was found in another letter case: the exact program form of
+  // the folder -> its host path. Every folder looked in on the way there is under a
+  // watch of resolvedWatches, and any event on one of them forgets them all.
+  std::unordered_map<Text, std::string> resolved;
+  std::unordered_map<int, bool> resolvedWatches;  // watch -> taken for this map alone
+  std::uint64_t resolvedGeneration = 0;
 };
+constexpr std::size_t kResolvedFolders = 4096;
+constexpr std::size_t kResolvedWatches = 1024;
 
 std::mutex cacheMutex;
 FolderCache& Cache() {
@@ -262,11 +273,21 @@ void RemoveName(FolderCache& c, FolderNames& f, const std::string& host) {
 
 void DropFolder(FolderCache& c, std::map<FolderKey, FolderNames>::iterator it, bool removeWatch) {
   if (it->second.wd >= 0) {
+    auto r = c.resolvedWatches.find(it->second.wd);
+    if (r != c.resolvedWatches.end()) {
+      r->second = true;  // the resolved folders still stand on it
+      removeWatch = false;
+    }
     if (removeWatch && c.fd >= 0) ::inotify_rm_watch(c.fd, it->second.wd);
     c.byWatch.erase(it->second.wd);
   }
   c.names -= it->second.count;
   c.folders.erase(it);
+}
+
+void ForgetResolved(FolderCache& c) {
+  c.resolved.clear();
+  ++c.resolvedGeneration;
 }
 
 void DropAll(FolderCache& c) {
@@ -275,6 +296,8 @@ void DropAll(FolderCache& c) {
   c.folders.clear();
   c.byWatch.clear();
   c.names = 0;
+  ForgetResolved(c);
+  c.resolvedWatches.clear();
 }
 
 // Applies every event queued since the last call; a lost event drops everything.
@@ -291,6 +314,11 @@ void Drain(FolderCache& c) {
       if (e->mask & IN_Q_OVERFLOW) {
         DropAll(c);
         return;
+      }
+      auto r = c.resolvedWatches.find(e->wd);
+      if (r != c.resolvedWatches.end()) {
+        ForgetResolved(c);
+        if (e->mask & IN_IGNORED) c.resolvedWatches.erase(r);
       }
       auto w = c.byWatch.find(e->wd);
       if (w == c.byWatch.end()) continue;
@@ -425,15 +453,17 @@ void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const Folde
     if (c.fd < 0) c.inotifyFailed = true;  // out of instances: mtime keys only
   }
   if (c.fd >= 0) {
-    int wd = ::inotify_add_watch(c.fd, hostDir.c_str(),
-                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                     IN_ONLYDIR | IN_DONT_FOLLOW);
+    int wd = ::inotify_add_watch(c.fd, hostDir.c_str(), kFolderEvents);
     struct stat again;
     bool same = wd >= 0 && ::stat(hostDir.c_str(), &again) == 0 && again.st_dev == key.dev && again.st_ino == key.ino;
     if (wd >= 0 && (!same || c.byWatch.count(wd))) {
       // Another folder took the path meanwhile, or one kept already shares the watch.
-      if (!same && !c.byWatch.count(wd)) ::inotify_rm_watch(c.fd, wd);
+      if (!same && !c.byWatch.count(wd) && !c.resolvedWatches.count(wd)) ::inotify_rm_watch(c.fd, wd);
       return;
+    }
+    if (wd >= 0) {
+      auto r = c.resolvedWatches.find(wd);
+      if (r != c.resolvedWatches.end()) r->second = false;  // now the names' watch too
     }
     if (wd >= 0) {
       // Read after the watch is in place: a change during the reading is both
@@ -465,8 +495,10 @@ void UseFolderWatches(bool on) {
   Cache().watchesWanted = on;
 }
 
-std::string FindInFolder(const std::string& hostDir, const Text& name) {
-  std::lock_guard<std::mutex> lock(cacheMutex);
+namespace {
+
+// The cache, current: taken afresh in a forked child, queued events applied. Under cacheMutex.
+FolderCache& CurrentCache() {
   FolderCache& c = Cache();
   pid_t self = ::getpid();
   if (c.owner != self) {
@@ -477,6 +509,76 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
     c.inotifyFailed = false;
   }
   Drain(c);
+  return c;
+}
+
+// The host folder of the longest folder prefix of full (a path made full, whose
+// drive's host root is root) that was resolved before in another letter case;
+// count is how many of its components that prefix holds, 0 when none is known.
+std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t& count) {
+  count = 0;
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = CurrentCache();
+  if (c.resolved.empty()) return std::string();
+  std::size_t end = full.size();
+  for (std::size_t k = components; k >= 1; --k) {
+    end = full.rfind(u'\\', end - 1);
+    if (end == Text::npos || end < 3) break;
+    auto it = c.resolved.find(full.substr(0, end));
+    if (it != c.resolved.end()) {
+      count = k - 1;
+      return it->second;
+    }
+  }
+  return std::string();
+}
+
+// Watches every folder from the drive's root down to the parent of host; the
+// generation the watches start from, or nothing when a folder cannot be watched.
+std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::string& host) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = CurrentCache();
+  if (c.fd < 0 && !c.inotifyFailed && c.watchesWanted) {
+    c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (c.fd < 0) c.inotifyFailed = true;
+  }
+  if (c.fd < 0 || host.size() <= root.size() || host.compare(0, root.size(), root) != 0) return std::nullopt;
+  std::vector<std::string> folders{root};
+  for (std::size_t at = host.find('/', root.size() + 1); at != std::string::npos; at = host.find('/', at + 1))
+    folders.push_back(host.substr(0, at));
+  for (const std::string& folder : folders) {
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return std::nullopt;
+    bool local = LocalFileSystem(dirFd);
+    ::close(dirFd);
+    if (!local) return std::nullopt;
+    int wd = ::inotify_add_watch(c.fd, folder.c_str(), kFolderEvents);
+    if (wd < 0) return std::nullopt;
+    if (!c.resolvedWatches.count(wd)) {
+      if (c.resolvedWatches.size() >= kResolvedWatches) {
+        if (!c.byWatch.count(wd)) ::inotify_rm_watch(c.fd, wd);
+        return std::nullopt;
+      }
+      c.resolvedWatches.emplace(wd, !c.byWatch.count(wd));
+    }
+  }
+  return c.resolvedGeneration;
+}
+
+void RememberResolved(const Text& folder, const std::string& host, std::uint64_t generation) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = CurrentCache();
+  // A change seen since the watches were taken may have come too late for the walk.
+  if (c.resolvedGeneration != generation) return;
+  if (c.resolved.size() >= kResolvedFolders) c.resolved.clear();
+  c.resolved[folder] = host;
+}
+
+}  // namespace
+
+std::string FindInFolder(const std::string& hostDir, const Text& name) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = CurrentCache();
   struct stat st;
   if (!c.folders.empty() && ::stat(hostDir.c_str(), &st) == 0) {
     auto it = c.folders.find(FolderKey{st.st_dev, st.st_ino});
@@ -507,7 +609,10 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
   return found;
 }
 
-bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards) {
+namespace {
+
+// Resolve's work; remember lets it keep a folder found in another letter case.
+bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember) {
   Text full;
   if (!FullProgramPath(path, full, error, allowWildcards)) return false;
   const host::DriveMapping* drive = host::FindDrive(static_cast<char>(full[0]));
@@ -542,20 +647,33 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
   }
   std::string current = drive->hostRoot;
   std::size_t from = 0;
+  bool folderMatched = false;  // a folder on the way was found in another case
   if (parts.size() > 1) {
     // Mostly only the last name is missing or in another case (a new file): the
     // folders above then need no walk of their own.
-    std::string parent = drive->hostRoot;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent = JoinHost(parent, cp::ToUtf8(parts[i]));
-    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      current = parent;
-      from = parts.size() - 1;
+    // A folder given in another letter case, found before: its walk is known. While
+    // it is kept, no folder of the exact form can have come into being on the way, so
+    // the exact parent needs no look.
+    std::size_t known = 0;
+    std::string host = remember ? ResolvedPrefix(full, parts.size(), known) : std::string();
+    if (known > 0 && host.compare(0, drive->hostRoot.size(), drive->hostRoot) == 0) {
+      current = host;
+      from = known;
+      folderMatched = known + 1 < parts.size();  // the parent itself is kept too
+    } else {
+      std::string parent = exact.substr(0, exact.rfind('/'));
+      if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        current = parent;
+        from = parts.size() - 1;
+      }
     }
   }
+  std::string parentHost;
   for (std::size_t i = from; i < parts.size(); ++i) {
     std::string given = cp::ToUtf8(parts[i]);
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();
+    if (last) parentHost = current;
     if (::lstat(candidate.c_str(), &st) == 0) {
       current = candidate;
       if (last) {
@@ -569,6 +687,7 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
     std::string match = (lstatError == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
     if (!match.empty()) {
       current = JoinHost(current, match);
+      if (!last) folderMatched = true;
       continue;
     }
     current = candidate;
@@ -582,7 +701,24 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
     }
   }
   out.host = current;
+  if (remember && folderMatched && out.parentExists) {
+    // Kept only when a second walk under the watches finds the same folder.
+    std::optional<std::uint64_t> generation = WatchAncestors(drive->hostRoot, parentHost);
+    Text folder = full.substr(0, full.rfind(u'\\'));
+    HostPath again;
+    win::DWORD ignored = 0;
+    struct stat folderStat;
+    if (generation && ResolvePath(folder, again, ignored, false, false) && again.host == parentHost &&
+        ::stat(parentHost.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode))
+      RememberResolved(folder, parentHost, *generation);
+  }
   return true;
+}
+
+}  // namespace
+
+bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards) {
+  return ResolvePath(path, out, error, allowWildcards, true);
 }
 
 bool LstatOf(const HostPath& path, struct stat& st, int& err) {

@@ -348,6 +348,28 @@ TEST_F(ChecksumFiles, FileHeldWithoutSharingGivesZero) {
   EXPECT_EQ(FullFileCRC(path), full);
 }
 
+// One open gives both: the same checksum as FastCRC and the same length as
+// GetFileLength, for every kind of file; a file that cannot be opened still has
+// its length, and a missing one has none.
+TEST_F(ChecksumFiles, FastCRCAndLengthAgreeWithTheSeparateCalls) {
+  Write("small", "abc");
+  Write("large", Pattern(5000, 7));
+  Write("empty", "");
+  machine.MakeFolder("folder");
+  for (const char* name : {"small", "large", "empty", "folder", "missing"}) {
+    FastCRCResult both = FastCRCAndLength(Path(name), 512);
+    EXPECT_EQ(both.crc, FastCRC(Path(name), 512)) << name;
+    EXPECT_EQ(both.length, win::GetFileLength(Path(name))) << name;
+    EXPECT_FALSE(FastCRCAndLength(Path(name), 512, false).length) << name;
+  }
+  const Text held = Write("held", "some content");
+  HeldByAnotherProgram other(held);
+  ASSERT_TRUE(other.Held());
+  FastCRCResult both = FastCRCAndLength(held, 512);
+  EXPECT_EQ(both.crc, 0);
+  EXPECT_EQ(both.length, std::optional<std::int64_t>(12));
+}
+
 TEST_F(ChecksumFiles, FilesAreEqualByLengthAndFingerprint) {
   Write("one", "same bytes");
   Write("two", "same bytes");

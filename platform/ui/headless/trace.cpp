@@ -152,6 +152,7 @@ void Trace::Popup(const Form& form, const Menu& menu) {
 }
 
 void Trace::Dump(bool last) {
+  if (!file_) return;  // no trace: the dump of a large list is not built for nothing
   JsonWriter w;
   w.Open('{');
   w.Key("event");

@@ -223,3 +223,55 @@ TEST_F(FindTest, AWalkOverALinkLoopEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walks' listing: files by name alone, folders and links with their full records;
+// the basic level leaves the 8.3 names out. The same names in the same order as the
+// standard listing, whatever the level.
+TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
+  machine.MakeFile("A Long File Name.txt", "12345");
+  machine.MakeFile("short.txt", "1");
+  machine.MakeFolder("A Long Folder Name");
+  machine.MakeLink("link", machine.Host("A Long Folder Name"));
+  ASSERT_TRUE(SetFileAttributesA(machine.Path("short.txt"), FILE_ATTRIBUTE_HIDDEN));
+  struct Case {
+    FINDEX_INFO_LEVELS level;
+    DWORD flags;
+    bool fileRecords;  // files keep attributes, times and lengths
+    bool shortNames;
+  };
+  for (const Case& c : {Case{FindExInfoStandard, 0, true, true}, Case{FindExInfoBasic, 0, true, false},
+                        Case{FindExInfoBasic, FIND_FIRST_EX_KINDS_ONLY, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " flags " << c.flags);
+    std::map<std::string, WIN32_FIND_DATA> records;
+    std::vector<std::string> order;
+    WIN32_FIND_DATA d;
+    HANDLE h = FindFirstFileExA(machine.Path() + u"\\*", c.level, d, c.flags);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    do {
+      order.push_back(cp::ToUtf8(d.cFileName));
+      records[order.back()] = d;
+    } while (FindNextFileA(h, d));
+    FindClose(h);
+    EXPECT_EQ(order, Found(machine.Path() + u"\\*"));
+    const WIN32_FIND_DATA& folder = records["A Long Folder Name"];
+    EXPECT_EQ(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(folder.cAlternateFileName, c.shortNames ? Text(u"ALONGF~1") : Text());
+    EXPECT_EQ(records["link"].dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
+    const WIN32_FIND_DATA& longFile = records["A Long File Name.txt"];
+    EXPECT_EQ(longFile.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(longFile.cAlternateFileName, c.shortNames ? Text(u"ALONGF~1.TXT") : Text());
+    EXPECT_EQ(longFile.nFileSizeLow, c.fileRecords ? 5u : 0u);
+    EXPECT_EQ(records["short.txt"].dwFileAttributes,
+              c.fileRecords ? DWORD(FILE_ATTRIBUTE_HIDDEN) : DWORD(FILE_ATTRIBUTE_NORMAL));
+  }
+  // A mask that is not "*" still matches 8.3 names when they are not returned.
+  WIN32_FIND_DATA d;
+  HANDLE h = FindFirstFileExA(machine.Path() + u"\\ALONGF~1.T*", FindExInfoBasic, d, FIND_FIRST_EX_KINDS_ONLY);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(d.cFileName, u"A Long File Name.txt");
+  FindClose(h);
+}
+
+}  // namespace

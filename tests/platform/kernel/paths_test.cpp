@@ -269,6 +269,38 @@ TEST_P(FolderChangesTest, AChildsLookupsLeaveTheParentItsEvents) {
   EXPECT_TRUE(win::PathFileExistsA(Big(u"LATE.txt")));
 }
 
+// A folder found in another letter case is found again after its way there changed:
+// moved away with another taking its name in yet another case, then removed.
+TEST_P(FolderChangesTest, FoldersFoundInAnotherCaseFollowChangesOnTheWay) {
+  namespace fs = std::filesystem;
+  machine.MakeFile("Outer/Inner/f.txt", "old");
+  const Text file = machine.Path() + u"\\OUTER\\INNER\\F.TXT";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host::ToHostPath(file), machine.Host("Outer/Inner/f.txt"));
+  Change(
+      [&] {
+        fs::rename(machine.Host("Outer"), machine.Host("Old"));
+        machine.MakeFile("outer/Inner/f.txt", "new");
+      },
+      [&] {
+        return win::MoveFileExA(machine.Path() + u"\\OUTER", machine.Path() + u"\\Old", 0) &&
+               win::CreateDirectoryA(machine.Path() + u"\\outer") &&
+               win::CreateDirectoryA(machine.Path() + u"\\outer\\Inner") &&
+               win::CloseHandle(win::CreateFileA(machine.Path() + u"\\outer\\Inner\\f.txt", win::GENERIC_WRITE, 0,
+                                                 win::CREATE_NEW));
+      });
+  EXPECT_EQ(host::ToHostPath(file), machine.Host("outer/Inner/f.txt"));
+  EXPECT_TRUE(win::PathFileExistsA(file));
+  Change([&] { fs::remove_all(machine.Host("outer")); },
+         [&] {
+           return win::DeleteFileA(machine.Path() + u"\\outer\\Inner\\f.txt") &&
+                  win::RemoveDirectoryA(machine.Path() + u"\\outer\\Inner") &&
+                  win::RemoveDirectoryA(machine.Path() + u"\\outer");
+         });
+  EXPECT_FALSE(win::PathFileExistsA(file));
+  EXPECT_EQ(win::GetFileAttributesA(file), win::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kept, FolderChangesTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(Actor::Host, Actor::OtherProcess)),
                          [](const auto& test) {

@@ -1,0 +1,251 @@
+// The checksum walks of the program against the bare floor of the same work
+// (../shared/bench/floor.c, built here with cc -O2), on generated trees of 20,000
+// and 100,000 files of 1 to 4 KB in folders of 100, warm cache: "/CRL " writing the
+// list and "/CRC " listing the folder checksums, each run as Zemfo.exe on a
+// throw-away machine, alternating with the floor, medians of the rounds; and "/CRL "
+// with the start path in upper case against the same run in exact case. Counters:
+// the ratios, the peak memory of the program's run (MB) and, where strace is
+// installed, its system calls per file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(ZEMFO_EXE) || !defined(ZEMFO_SOURCE_DIR)
+#error "bench_walks needs the test helpers' ZEMFO_EXE and ZEMFO_SOURCE_DIR"
+#endif
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 5;
+constexpr int kFilesPerFolder = 100;
+
+struct Outcome {
+  double seconds = 0;
+  double peakMB = 0;
+  int status = -1;
+};
+
+// Runs a program with the environment given over the host's, standard output and
+// error to /dev/null; its time and peak resident memory.
+Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (env.count(entry.substr(0, entry.find('=')))) continue;
+    envText.push_back(entry);
+  }
+  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Outcome out;
+  auto begin = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return out;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  out.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string WinPath(const fs::path& host) {
+  std::string s = "Z:" + host.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Bench {
+  fs::path base;
+  std::string floorProgram;
+  std::map<int, fs::path> trees;  // files -> tree
+
+  Bench() {
+    std::string pattern = (fs::temp_directory_path() / "zemfo-bench-walks-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    base = pattern;
+    floorProgram = (base / "floor").string();
+    // The shared floor beside the repository (beside the clone's folder in a work tree).
+    std::string source = std::string(ZEMFO_SOURCE_DIR) + "/../shared/bench/floor.c";
+    if (!fs::exists(source)) source = std::string(ZEMFO_SOURCE_DIR) + "/../../shared/bench/floor.c";
+    if (Run({"cc", "-O2", "-o", floorProgram, source}).status != 0) floorProgram.clear();
+    fs::create_directories(base / "prefix");
+    fs::create_directories(base / "home");
+  }
+  ~Bench() {
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+  }
+
+  // Files of 1 to 4 KB in folders of 100, sparse: set to length without writing.
+  const fs::path& Tree(int files) {
+    auto it = trees.find(files);
+    if (it != trees.end()) return it->second;
+    fs::path root = base / ("tree" + std::to_string(files));
+    for (int i = 0; i < files; ++i) {
+      fs::path folder = root / ("d" + std::to_string(i / kFilesPerFolder));
+      if (i % kFilesPerFolder == 0) fs::create_directories(folder);
+      fs::path file = folder / ("f" + std::to_string(i % kFilesPerFolder) + ".bin");
+      int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) continue;
+      if (::ftruncate(fd, 1024 + (i * 37) % 3073) != 0) std::perror("ftruncate");
+      ::close(fd);
+    }
+    return trees[files] = root;
+  }
+
+  std::map<std::string, std::string> Environment(const std::string& script) const {
+    return {{"ZEMFO_PREFIX", (base / "prefix").string()}, {"HOME", (base / "home").string()},
+            {"XDG_DATA_HOME", (base / "home/.local/share").string()}, {"ZEMFO_UI", "headless"},
+            {"ZEMFO_UI_SCRIPT", script}, {"ZEMFO_UI_TRACE", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  }
+
+  // The program's command line and script for a mode on a start path.
+  // ZEMFO_BENCH_EXE names another build of the program to measure (an older one, say).
+  std::vector<std::string> Command(const std::string& mode, const std::string& start) const {
+    const char* other = std::getenv("ZEMFO_BENCH_EXE");
+    return {other && *other ? other : ZEMFO_EXE, mode + start};
+  }
+  std::string Script(const std::string& mode) {
+    fs::path script = base / (mode == "/CRL " ? "crl.txt" : "crc.txt");
+    std::ofstream out(script, std::ios::trunc);
+    if (mode == "/CRL ") out << "answer save " << WinPath(base / "list.zfl") << "\n";
+    else out << "close frmCRC\n";
+    return script.string();
+  }
+};
+
+Bench& TheBench() {
+  static Bench bench;
+  return bench;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// System calls of one run under strace -f -c, 0 when strace is missing or fails.
+double SystemCalls(const std::vector<std::string>& command, const std::map<std::string, std::string>& env) {
+  fs::path report = TheBench().base / "strace.txt";
+  std::vector<std::string> traced = {"strace", "-f", "-c", "-o", report.string()};
+  traced.insert(traced.end(), command.begin(), command.end());
+  if (Run(traced, env).status != 0) return 0;
+  std::ifstream in(report);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (line.find("total") != std::string::npos) last = line;
+  std::istringstream fields(last);
+  double percent = 0, seconds = 0, usecs = 0, calls = 0;
+  fields >> percent >> seconds >> usecs >> calls;
+  return calls;
+}
+
+// mode against the floor on a tree of files: alternating rounds, medians.
+void BM_AgainstFloor(benchmark::State& state, const std::string& mode) {
+  Bench& bench = TheBench();
+  const int files = static_cast<int>(state.range(0));
+  const fs::path& tree = bench.Tree(files);
+  if (bench.floorProgram.empty()) {
+    state.SkipWithError("cc could not build ../shared/bench/floor.c");
+    return;
+  }
+  auto env = bench.Environment(bench.Script(mode));
+  auto command = bench.Command(mode, WinPath(tree));
+  std::vector<double> floorTimes, programTimes;
+  double peak = 0;
+  for (auto _ : state) {
+    Run({bench.floorProgram, tree.string()});  // warm the cache
+    Run(command, env);
+    for (int r = 0; r < kRounds; ++r) {
+      floorTimes.push_back(Run({bench.floorProgram, tree.string()}).seconds);
+      Outcome o = Run(command, env);
+      if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
+      programTimes.push_back(o.seconds);
+      peak = std::max(peak, o.peakMB);
+    }
+  }
+  double floorSeconds = Median(floorTimes), programSeconds = Median(programTimes);
+  state.counters["floor_ms"] = floorSeconds * 1000;
+  state.counters["program_ms"] = programSeconds * 1000;
+  state.counters["x_floor"] = programSeconds / floorSeconds;
+  state.counters["peak_MB"] = peak;
+  double calls = SystemCalls(command, env);
+  if (calls > 0) {
+    // The program's start and end are counted out with a run on an empty folder.
+    fs::path empty = bench.base / "empty";
+    fs::create_directories(empty);
+    double fixed = SystemCalls(bench.Command(mode, WinPath(empty)), env);
+    state.counters["calls_per_file"] = (calls - fixed) / files;
+  }
+}
+
+// "/CRL " with the start path in upper case against the same run in exact case.
+void BM_OtherCase(benchmark::State& state) {
+  Bench& bench = TheBench();
+  const int files = static_cast<int>(state.range(0));
+  const fs::path& tree = bench.Tree(files);
+  auto env = bench.Environment(bench.Script("/CRL "));
+  auto exact = bench.Command("/CRL ", WinPath(tree));
+  auto other = bench.Command("/CRL ", Upper(WinPath(tree)));
+  std::vector<double> exactTimes, otherTimes;
+  for (auto _ : state) {
+    Run(exact, env);
+    for (int r = 0; r < kRounds; ++r) {
+      exactTimes.push_back(Run(exact, env).seconds);
+      Outcome o = Run(other, env);
+      if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
+      otherTimes.push_back(o.seconds);
+    }
+  }
+  state.counters["exact_ms"] = Median(exactTimes) * 1000;
+  state.counters["other_ms"] = Median(otherTimes) * 1000;
+  state.counters["x_exact"] = Median(otherTimes) / Median(exactTimes);
+}
+
+BENCHMARK_CAPTURE(BM_AgainstFloor, CRL, std::string("/CRL "))
+    ->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AgainstFloor, CRC, std::string("/CRC "))
+    ->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OtherCase)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
