@@ -160,6 +160,23 @@ inline constexpr DWORD FIND_FIRST_EX_KINDS_ONLY = 0x80000000u;
 HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATA& data, DWORD flags = 0);
 bool FindClose(HANDLE find);
 
+// What identifies an open file: its volume's serial number and its index on that
+// volume are the same for every name of one file (other letter case, a link, a
+// hard link). Attributes hold the read-only and directory bits.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes = 0;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber = 0;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  DWORD nNumberOfLinks = 0;
+  DWORD nFileIndexHigh = 0;
+  DWORD nFileIndexLow = 0;
+};
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
+
 // ---------------------------------------------------------------- drives
 inline constexpr DWORD DRIVE_UNKNOWN = 0;
 inline constexpr DWORD DRIVE_NO_ROOT_DIR = 1;

@@ -7,7 +7,8 @@ ZEMFO_SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ZEMFO_BUILD="${ZEMFO_BUILD:-$ZEMFO_SRC/build}"
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev zlib1g-dev trash-cli liblnk-utils ripgrep)
+          libsqlite3-dev zlib1g-dev trash-cli liblnk-utils ripgrep
+          rsync)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

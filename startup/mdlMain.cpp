@@ -4,6 +4,8 @@
 #include "checksums/frmCRC.h"
 #include "checksums/frmCreateFileList.h"
 #include "checksums/frmFileCRC.h"
+#include "copy/frmMain.h"
+#include "copy/mdlCopyJob.h"
 #include "foldertools/frmEmptyFolders.h"
 #include "foldertools/frmEraser.h"
 #include "foldertools/frmFileBase.h"
@@ -52,8 +54,8 @@ void ScrambleFolderFiles() { ScrambleStartFolder(); }
 void ShowFileAsDosText() { ShowStartPathAsDosText(); }
 void ShowShortcutTarget() { ShowShortcutTargetInExplorer(); }
 void ConvertShortcut() { ConvertShortcutToExplorerFree(StartPath); }
-void RunCopyJobFile() { NotBuiltYet(); }
-void ShowCopyWindow() { NotBuiltYet(); }
+void RunCopyJobFile() { RunCopyJob(StartPath); }
+void ShowCopyWindow() { frmMain().Show(); }
 void RepairOneShortcut() { RepairShortcut(StartPath); }
 void RepairFolderShortcuts() { RepairShortcutsInFolder(StartPath); }
 

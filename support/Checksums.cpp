@@ -203,16 +203,24 @@ std::int32_t FastCRC(const Text& path, std::int32_t blockSize) { return FastCRCA
 // one that cannot be opened is still looked up by its path.
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength) {
   FastCRCResult result;
-  if (blockSize <= 0) blockSize = 512;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
   if (file == win::INVALID_HANDLE_VALUE) {
     if (wantLength) result.length = win::GetFileLength(path);
     return result;
   }
   std::int64_t size = 0;
+  if (wantLength) result.length = win::GetFileSizeEx(file, &size) && size >= 0 ? std::optional<std::int64_t>(size)
+                                                                            : win::GetFileLength(path);
+  result.crc = FastCRCOfFile(file, blockSize);
+  win::CloseHandle(file);
+  return result;
+}
+
+std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize) {
+  if (blockSize <= 0) blockSize = 512;
+  std::int64_t size = 0;
   std::uint32_t crc = kStart;
   bool ok = win::GetFileSizeEx(file, &size) && size >= 0;
-  if (wantLength) result.length = ok ? std::optional<std::int64_t>(size) : win::GetFileLength(path);
   std::vector<unsigned char> buffer;
   const std::int64_t block = blockSize;
   if (ok && size <= block) {
@@ -224,9 +232,7 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
          AddFileRange(file, size - block - 1, block, crc, buffer);
     if (ok) crc = UpdateTextCRC(crc, LengthText(size));
   }
-  win::CloseHandle(file);
-  result.crc = ok ? Finish(crc) : 0;
-  return result;
+  return ok ? Finish(crc) : 0;
 }
 
 bool FilesAreEqual(const Text& path1, const Text& path2) {

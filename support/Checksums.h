@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/cpu.h"
+#include "platform/kernel.h"
 #include "platform/text.h"
 
 // The published CRC-32 table (reflected polynomial 0xEDB88320), filled once.
@@ -35,6 +36,8 @@ struct FastCRCResult {
   std::optional<std::int64_t> length;
 };
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength = true);
+// The fast checksum of a file already open for reading.
+std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize);
 
 // Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
 bool FilesAreEqual(const Text& path1, const Text& path2);

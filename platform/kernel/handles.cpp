@@ -405,3 +405,33 @@ void CloseAllHandles() {
 }
 
 }  // namespace win
+
+namespace win {
+
+bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  BY_HANDLE_FILE_INFORMATION out;
+  out.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  if (!(st.st_mode & S_IWUSR)) out.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (out.dwFileAttributes == 0) out.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+  out.ftCreationTime = kernel::FileTimeOf(st.st_mtim);
+  out.ftLastAccessTime = kernel::FileTimeOf(st.st_atim);
+  out.ftLastWriteTime = kernel::FileTimeOf(st.st_mtim);
+  // The device number folded into the 32 bits of a volume serial number.
+  std::uint64_t dev = static_cast<std::uint64_t>(st.st_dev);
+  out.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  out.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  out.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  out.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  std::uint64_t ino = static_cast<std::uint64_t>(st.st_ino);
+  out.nFileIndexHigh = static_cast<DWORD>(ino >> 32);
+  out.nFileIndexLow = static_cast<DWORD>(ino & 0xFFFFFFFFu);
+  info = out;
+  return true;
+}
+
+}  // namespace win
