@@ -68,20 +68,21 @@ std::optional<Text> ComparisonCellOfFile(const Text& path) {
   return ComparisonCell(checked.crc, *checked.length);
 }
 
-void FileListComparison::AddList(const std::vector<ChecksumFileListEntry>& entries) {
-  for (const ChecksumFileListEntry& entry : entries) {
+void FileListComparison::AddList(std::vector<ChecksumFileListEntry> entries) {
+  for (ChecksumFileListEntry& entry : entries) {
     Text key = NameKey(entry.path);
     ChecksumRow* seen = rows_.Find(key);
     if (!seen) {
       ChecksumRow row;
-      row.text = entry.path;
+      row.text = std::move(entry.path);
       row.key = std::move(key);
-      row.column2 = entry.checksum;
+      row.column2 = std::move(entry.checksum);
       row.colour = kRowRed;
       rows_.AddKeyed(std::move(row));
     } else if (seen->column3.empty()) {
-      seen->column3 = entry.checksum;
+      seen->column3 = std::move(entry.checksum);
       if (seen->column2 == seen->column3) seen->colour = kRowGreen;
     }
+    entry = ChecksumFileListEntry();  // the list's memory goes as its rows are made
   }
 }

@@ -55,8 +55,10 @@ std::optional<Text> ComparisonCellOfFile(const Text& path);
 // the second sighting carries the same checksum text.
 class FileListComparison {
  public:
-  void AddList(const std::vector<ChecksumFileListEntry>& entries);
+  // The entries' texts move into the rows.
+  void AddList(std::vector<ChecksumFileListEntry> entries);
   const std::vector<ChecksumRow>& Rows() const { return rows_.Rows(); }
+  std::vector<ChecksumRow> TakeRows() { return rows_.Take(); }
 
  private:
   ChecksumRowList rows_;

@@ -102,7 +102,7 @@ void frmCRC::ReloadComparedFolders(Text secondFolder) {
   FindFiles(secondFolder, u"*.*", secondFiles, false);
   lvMain.ListItems().Clear();
   FolderComparison comparison = CompareFolderFiles(startFiles, secondFiles, ComparisonCellOfFile);
-  AddRows(comparison.rows);
+  AddRows(std::move(comparison.rows));
   if (lvMain.ListItems().Count() > 24) {
     lvMain.ColumnHeaders().Item(1)->SetWidth(5000);
     lvMain.ColumnHeaders().Item(2)->SetWidth(1900);
@@ -134,13 +134,13 @@ void frmCRC::ReloadFileListComparation() {
       ui::MsgBox(u"Файл-Лист " + list + u" пуст", ui::vbInformation, AppTitle);
       QuitProgram();
     }
-    comparison.AddList(*entries);
+    comparison.AddList(std::move(*entries));
   }
-  AddRows(comparison.Rows());
+  AddRows(comparison.TakeRows());
 }
 
-void frmCRC::AddRows(const std::vector<ChecksumRow>& rows) {
-  for (const ChecksumRow& row : rows) {
+void frmCRC::AddRows(std::vector<ChecksumRow> rows) {
+  for (ChecksumRow& row : rows) {
     ui::ListItem* item = lvMain.ListItems().Add(0, row.key, row.text);
     if (!item) item = lvMain.ListItems().Add(row.text);
     if (!item) continue;
@@ -151,5 +151,6 @@ void frmCRC::AddRows(const std::vector<ChecksumRow>& rows) {
       item->SetSubItem(1, row.column2);
     }
     if (row.colour) item->SetForeColor(*row.colour);
+    row = ChecksumRow();  // each row's texts go once the list holds them
   }
 }

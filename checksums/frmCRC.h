@@ -28,7 +28,7 @@ class frmCRC : public ui::Form {
   void ListFolderChecksums();
 
  private:
-  void AddRows(const std::vector<ChecksumRow>& rows);
+  void AddRows(std::vector<ChecksumRow> rows);
 };
 
 UI_DEFAULT_INSTANCE(frmCRC)

@@ -154,8 +154,9 @@ bool FindNextFileA(HANDLE find, WIN32_FIND_DATA& data);
 enum FINDEX_INFO_LEVELS : DWORD { FindExInfoStandard = 0, FindExInfoBasic = 1 };
 // This platform's own flag for walks that need only names and kinds: a file's record
 // then carries its name and FILE_ATTRIBUTE_NORMAL alone (no times, length, DOS
-// attributes or 8.3 name), so the listing looks at no file; folders and links keep
-// their full records.
+// attributes or 8.3 name), so the listing looks at no file; a folder's carries the
+// folder bit (and the reparse bit of a mount point) with its times and no DOS
+// attributes, and ".." the times of the folder listed; links keep their full records.
 inline constexpr DWORD FIND_FIRST_EX_KINDS_ONLY = 0x80000000u;
 HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATA& data, DWORD flags = 0);
 bool FindClose(HANDLE find);

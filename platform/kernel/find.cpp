@@ -189,7 +189,7 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
 }
 
 void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed& item, const dev_t& parentDev,
-          const Text& shortName) {
+          const Text& shortName, bool kindsOnly = false) {
   data = win::WIN32_FIND_DATA();
   if (!item.statted) {
     data.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
@@ -197,7 +197,13 @@ void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed&
     if (data.cFileName.size() > 259) data.cFileName.resize(259);
     return;
   }
-  data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &parentDev);
+  if (kindsOnly && S_ISDIR(item.st.st_mode)) {
+    // A folder's kind and whether it is a mount point: no look at its DOS attributes.
+    data.dwFileAttributes = win::FILE_ATTRIBUTE_DIRECTORY;
+    if (item.st.st_dev != parentDev) data.dwFileAttributes |= win::FILE_ATTRIBUTE_REPARSE_POINT;
+  } else {
+    data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &parentDev);
+  }
   data.ftLastWriteTime = kernel::FileTimeOf(item.st.st_mtim);
   data.ftLastAccessTime = kernel::FileTimeOf(item.st.st_atim);
   data.ftCreationTime = kernel::FileTimeOf(item.st.st_mtim);
@@ -392,7 +398,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     if (matches(u".", Text())) search->entries.push_back(DotEntry(u".", dirStat));
     if (matches(u"..", Text())) {
       struct stat parent;
-      if (::stat(kernel::JoinHost(dir.host, "..").c_str(), &parent) != 0) parent = dirStat;
+      if (kindsOnly || ::stat(kernel::JoinHost(dir.host, "..").c_str(), &parent) != 0) parent = dirStat;
       search->entries.push_back(DotEntry(u"..", parent));
     }
   }
@@ -400,7 +406,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     if (!matches(items[i].upper, shortNames[i])) continue;
     search->entries.emplace_back();
     Fill(search->entries.back(), items[i].statted ? kernel::JoinHost(dir.host, items[i].hostName) : std::string(),
-         items[i], dirStat.st_dev, wantShort ? shortNames[i] : Text());
+         items[i], dirStat.st_dev, wantShort ? shortNames[i] : Text(), kindsOnly);
   }
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,6 +1,7 @@
 // Program paths to host paths: drive letters, relative forms, "/" as separator,
 // Win32 name rules and case-insensitive matching; the last error.
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
@@ -114,6 +116,29 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
   if (t.size() >= 2 && t[0] == u'\\' && t[1] == u'\\') {
     error = win::ERROR_BAD_NETPATH;  // no network shares on this machine
     return false;
+  }
+  // Already full and plain (drive, "\\", names without "." or ".." forms, trailing
+  // dots or blanks, or refused characters), as walks give their paths: as it stands.
+  if (t.size() > 3 && IsDriveLetter(t[0]) && t[1] == u':' && t[2] == u'\\') {
+    bool plain = true;
+    std::size_t start = 3;
+    const std::size_t lastSeparator = t.rfind(u'\\');
+    for (std::size_t i = 3; plain && i <= t.size(); ++i) {
+      if (i < t.size() && t[i] != u'\\') {
+        char16_t c = t[i];
+        bool lastPart = i > lastSeparator;
+        if (BadNameChar(c) && !(allowWildcards && lastPart && (c == u'*' || c == u'?'))) plain = false;
+        continue;
+      }
+      std::size_t length = i - start;
+      if (length == 0 || t[i - 1] == u'.' || t[i - 1] == u' ') plain = false;
+      start = i + 1;
+    }
+    if (plain) {
+      full = std::move(t);
+      full[0] = UpperAscii(full[0]);
+      return true;  // shorter than MAX_PATH, as checked above
+    }
   }
   const Text& current = CurrentDirectory();
   char16_t drive;
@@ -222,6 +247,10 @@ struct FolderCache {
   // watch of resolvedWatches, and any event on one of them forgets them all.
   std::unordered_map<Text, std::string> resolved;
   std::unordered_map<int, bool> resolvedWatches;  // watch -> taken for this map alone
+  std::unordered_map<std::string, int> watchedPaths;  // host folder -> its watch, while nothing changed
+  // The names (upper-cased) looked up in each watched folder on the way to a kept one:
+  // a change of another name there changes none of them. A short name depends on all.
+  std::unordered_map<int, std::unordered_set<Text>> lookedUp;
   std::uint64_t resolvedGeneration = 0;
 };
 constexpr std::size_t kResolvedFolders = 4096;
@@ -287,6 +316,8 @@ void DropFolder(FolderCache& c, std::map<FolderKey, FolderNames>::iterator it, b
 
 void ForgetResolved(FolderCache& c) {
   c.resolved.clear();
+  c.watchedPaths.clear();
+  c.lookedUp.clear();
   ++c.resolvedGeneration;
 }
 
@@ -317,9 +348,16 @@ void Drain(FolderCache& c) {
       }
       auto r = c.resolvedWatches.find(e->wd);
       if (r != c.resolvedWatches.end()) {
-        ForgetResolved(c);
-        if (e->mask & IN_IGNORED) c.resolvedWatches.erase(r);
+        bool matters = true;
+        auto names = c.lookedUp.find(e->wd);
+        if (e->len > 0 && !(e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) && names != c.lookedUp.end()) {
+          Text changed = cp::FromUtf8(e->name);
+          matters = names->second.count(u"~") || names->second.count(vb::UCase(changed)) ||
+                    names->second.count(vb::UCase(cp::ThroughAnsi(changed)));
+        }
+        if (matters) ForgetResolved(c);
       }
+      if (r != c.resolvedWatches.end() && (e->mask & IN_IGNORED)) c.resolvedWatches.erase(r);
       auto w = c.byWatch.find(e->wd);
       if (w == c.byWatch.end()) continue;
       auto f = c.folders.find(w->second);
@@ -498,9 +536,18 @@ void UseFolderWatches(bool on) {
 namespace {
 
 // The cache, current: taken afresh in a forked child, queued events applied. Under cacheMutex.
+// This process's id, asked again only in a forked child.
+pid_t processId = 0;
+void ChildForked() { processId = 0; }
+
 FolderCache& CurrentCache() {
   FolderCache& c = Cache();
-  pid_t self = ::getpid();
+  if (processId == 0) {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, ChildForked);
+    (void)registered;
+    processId = ::getpid();
+  }
+  pid_t self = processId;
   if (c.owner != self) {
     // A forked child shares the parent's event queue: reading it would take
     // the parent's events. It starts afresh.
@@ -518,6 +565,7 @@ FolderCache& CurrentCache() {
 std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t& count) {
   count = 0;
   std::lock_guard<std::mutex> lock(cacheMutex);
+  if (Cache().resolved.empty()) return std::string();  // nothing kept: no events to apply
   FolderCache& c = CurrentCache();
   if (c.resolved.empty()) return std::string();
   std::size_t end = full.size();
@@ -535,7 +583,8 @@ std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t
 
 // Watches every folder from the drive's root down to the parent of host; the
 // generation the watches start from, or nothing when a folder cannot be watched.
-std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::string& host) {
+std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::string& host,
+                                            const std::vector<Text>& names) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& c = CurrentCache();
   if (c.fd < 0 && !c.inotifyFailed && c.watchesWanted) {
@@ -546,7 +595,15 @@ std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::
   std::vector<std::string> folders{root};
   for (std::size_t at = host.find('/', root.size() + 1); at != std::string::npos; at = host.find('/', at + 1))
     folders.push_back(host.substr(0, at));
-  for (const std::string& folder : folders) {
+  if (folders.size() > names.size()) return std::nullopt;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const std::string& folder = folders[i];
+    Text looked = names[i].find(u'~') != Text::npos ? Text(u"~") : vb::UCase(names[i]);
+    auto known = c.watchedPaths.find(folder);
+    if (known != c.watchedPaths.end() && c.resolvedWatches.count(known->second)) {
+      c.lookedUp[known->second].insert(std::move(looked));
+      continue;
+    }
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return std::nullopt;
     bool local = LocalFileSystem(dirFd);
@@ -561,6 +618,8 @@ std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::
       }
       c.resolvedWatches.emplace(wd, !c.byWatch.count(wd));
     }
+    c.watchedPaths[folder] = wd;
+    c.lookedUp[wd].insert(std::move(looked));
   }
   return c.resolvedGeneration;
 }
@@ -612,7 +671,8 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
 namespace {
 
 // Resolve's work; remember lets it keep a folder found in another letter case.
-bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember) {
+bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember,
+                 bool useKept = true) {
   Text full;
   if (!FullProgramPath(path, full, error, allowWildcards)) return false;
   const host::DriveMapping* drive = host::FindDrive(static_cast<char>(full[0]));
@@ -622,28 +682,33 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
   }
   out = HostPath();
   out.drive = drive->letter;
+  std::string exact = drive->hostRoot;
+  out.isRoot = full.size() <= 3;
+  if (out.isRoot) {
+    out.host = exact;
+    return true;
+  }
+  out.lastName = full.substr(full.rfind(u'\\') + 1);
+  // The path as given, in one conversion: mostly it is there in this very case.
+  {
+    Text rest = full.substr(3);
+    std::replace(rest.begin(), rest.end(), u'\\', u'/');
+    if (exact.empty() || exact.back() != '/') exact += '/';
+    exact += cp::ToUtf8(rest);
+  }
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) {
+    out.host = exact;
+    out.statKnown = true;
+    out.st = st;
+    return true;
+  }
   std::vector<Text> parts;
   for (std::size_t pos = 3; pos < full.size();) {
     std::size_t next = full.find(u'\\', pos);
     if (next == Text::npos) next = full.size();
     parts.push_back(full.substr(pos, next - pos));
     pos = next + 1;
-  }
-  out.isRoot = parts.empty();
-  if (!parts.empty()) out.lastName = parts.back();
-
-  std::string exact = drive->hostRoot;
-  for (const Text& p : parts) exact = JoinHost(exact, cp::ToUtf8(p));
-  struct stat st;
-  if (parts.empty()) {
-    out.host = exact;
-    return true;
-  }
-  if (::lstat(exact.c_str(), &st) == 0) {
-    out.host = exact;
-    out.statKnown = true;
-    out.st = st;
-    return true;
   }
   std::string current = drive->hostRoot;
   std::size_t from = 0;
@@ -655,7 +720,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     // it is kept, no folder of the exact form can have come into being on the way, so
     // the exact parent needs no look.
     std::size_t known = 0;
-    std::string host = remember ? ResolvedPrefix(full, parts.size(), known) : std::string();
+    std::string host = useKept ? ResolvedPrefix(full, parts.size(), known) : std::string();
     if (known > 0 && host.compare(0, drive->hostRoot.size(), drive->hostRoot) == 0) {
       current = host;
       from = known;
@@ -703,7 +768,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
   out.host = current;
   if (remember && folderMatched && out.parentExists) {
     // Kept only when a second walk under the watches finds the same folder.
-    std::optional<std::uint64_t> generation = WatchAncestors(drive->hostRoot, parentHost);
+    std::optional<std::uint64_t> generation = WatchAncestors(drive->hostRoot, parentHost, parts);
     Text folder = full.substr(0, full.rfind(u'\\'));
     HostPath again;
     win::DWORD ignored = 0;

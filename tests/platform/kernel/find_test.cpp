@@ -235,6 +235,7 @@ TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
   machine.MakeFolder("A Long Folder Name");
   machine.MakeLink("link", machine.Host("A Long Folder Name"));
   ASSERT_TRUE(SetFileAttributesA(machine.Path("short.txt"), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA(machine.Path("A Long Folder Name"), FILE_ATTRIBUTE_HIDDEN));
   struct Case {
     FINDEX_INFO_LEVELS level;
     DWORD flags;
@@ -256,7 +257,9 @@ TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
     FindClose(h);
     EXPECT_EQ(order, Found(machine.Path() + u"\\*"));
     const WIN32_FIND_DATA& folder = records["A Long Folder Name"];
-    EXPECT_EQ(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(folder.dwFileAttributes,
+              c.fileRecords ? DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN) : FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_NE(folder.ftLastWriteTime.dwLowDateTime | folder.ftLastWriteTime.dwHighDateTime, 0u);
     EXPECT_EQ(folder.cAlternateFileName, c.shortNames ? Text(u"ALONGF~1") : Text());
     EXPECT_EQ(records["link"].dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
     const WIN32_FIND_DATA& longFile = records["A Long File Name.txt"];
