@@ -36,7 +36,9 @@ std::string ReadAll(const std::string& path) {
   return out;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+// A copy of its own, put in place by a rename, with the source's time, so that the
+// next start sees it is up to date.
+bool CopyFile(const std::string& from, const std::string& to, const struct stat& source) {
   std::string temporary = to + ".zemfo-new-" + std::to_string(::getpid());
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -56,6 +58,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
     }
   }
   ::close(in);
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  ok = ok && ::futimens(out, times) == 0;
   ok = ::close(out) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), to.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
@@ -81,20 +85,18 @@ void Install(const std::string& source, const std::string& target) {
   struct stat s, t;
   if (::stat(source.c_str(), &s) != 0) return;
   if (::lstat(target.c_str(), &t) == 0) {
-    if (t.st_ino == s.st_ino && t.st_dev == s.st_dev) return;  // the same file
     if (!S_ISREG(t.st_mode)) return;
-    // Ours, but another build: replaced. Anything else is the user's.
-    if (t.st_size == s.st_size && t.st_mtime >= s.st_mtime) return;
-    if (ReadAll(target).find(kMarker) == std::string::npos) return;
+    // A link to the build's own file (left by older starts) is replaced by a copy:
+    // a program writing over the helper in place would write into the build.
+    const bool linked = t.st_ino == s.st_ino && t.st_dev == s.st_dev;
+    if (!linked) {
+      if (t.st_size == s.st_size && t.st_mtim.tv_sec == s.st_mtim.tv_sec && t.st_mtim.tv_nsec == s.st_mtim.tv_nsec)
+        return;  // this build's copy
+      // Ours, but another build: replaced. Anything else is the user's.
+      if (ReadAll(target).find(kMarker) == std::string::npos) return;
+    }
   }
-  // A link costs nothing; across volumes it is a copy.
-  std::string temporary = target + ".zemfo-link-" + std::to_string(::getpid());
-  ::unlink(temporary.c_str());
-  if (::link(source.c_str(), temporary.c_str()) == 0) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
-    return;
-  }
-  CopyFile(source, target);
+  CopyFile(source, target, s);
 }
 
 }  // namespace
