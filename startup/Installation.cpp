@@ -54,9 +54,10 @@ void RunInstallation() {
       // The registry wrappers report nothing: a refused write shows only here.
       if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != command) registered = false;
     }
-    if (!win::PathFileExistsA(GetAppPath(u"explorer")))
-      SetAppPath(u"explorer.exe", GetRegValue(win::HKEY_CLASSES_ROOT, u"Drive\\shell\\find\\command", Text()));
   }
+  // Explorer's entry does not depend on our copy: it is repaired either way.
+  if (!win::PathFileExistsA(GetAppPath(u"explorer")))
+    SetAppPath(u"explorer.exe", GetRegValue(win::HKEY_CLASSES_ROOT, u"Drive\\shell\\find\\command", Text()));
 
   if (registered)
     ui::MsgBox(u"Программа установлена", ui::vbOKOnly | ui::vbInformation, AppTitle);

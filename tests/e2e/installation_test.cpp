@@ -154,6 +154,17 @@ TEST_F(Installation, ACopyThatFailsWritesNoVerbAndIsReported) {
   EXPECT_FALSE(KeyExists(win::HKEY_CLASSES_ROOT, "exefile\\Shell\\Запуск Системным"));
 }
 
+// Explorer's entry has nothing to do with our own copy: /GOP needs it either way.
+TEST_F(Installation, ACopyThatFailsStillRepairsExplorersEntry) {
+  MakePrefix();
+  SetString(win::HKEY_CLASSES_ROOT, kFindKey, "", "%SystemRoot%\\Explorer.exe");
+  SetString(win::HKEY_LOCAL_MACHINE, kAppPathsKey, "", "C:\\nowhere\\explorer.exe");
+  std::filesystem::create_directories(Installed() / "in the way");
+  Install();
+  ExpectOneMessage("Программа не установлена", 16, kAppTitle);
+  EXPECT_EQ(GetString(win::HKEY_LOCAL_MACHINE, kAppPathsKey, ""), "%SystemRoot%\\Explorer.exe");
+}
+
 TEST_F(Installation, VerbsTheRegistryRefusesAreReported) {
   Install({}, {{"ZEMFO_REGISTRY_WRITE", "HKCU"}});
   EXPECT_EQ(EndCode(), 0);
