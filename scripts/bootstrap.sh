@@ -22,6 +22,7 @@ fi
 
 jobs="$(nproc 2>/dev/null || echo 4)"
 if [ ! -f "$ZEMFO_BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ZEMFO_SRC" -B "$ZEMFO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  # ZEMFO_CMAKE_ARGS: options of another build folder (the sanitizer build of .ci/run).
+  cmake -S "$ZEMFO_SRC" -B "$ZEMFO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZEMFO_CMAKE_ARGS:-} >&2
 fi
 cmake --build "$ZEMFO_BUILD" -j "$jobs" >&2
