@@ -5,3 +5,8 @@
 #include "platform/text.h"
 
 bool IsLinkOrMountPoint(const Text& path);
+
+// Whether a path below the folder root is reached through a link or a mount point:
+// the root itself or a folder between it and the path is one (a folder of the tree
+// replaced by a link after the tree was listed). False for a path not below root.
+bool ReachedThroughLink(const Text& root, const Text& path);

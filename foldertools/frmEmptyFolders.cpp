@@ -141,8 +141,10 @@ void frmEmptyFolders::DeleteSelectedFolders() {
   if (ui::MsgBox(u"Действительно удалить выделенные каталоги", ui::vbYesNo | ui::vbQuestion, u"Казнь папок") !=
       ui::vbYes)
     return;
+  // A folder of the list reached through a link that has since taken the place of
+  // one of its parents lies outside the start folder: it is left alone.
   for (int i = 0; i < lbMain.ListCount(); ++i)
-    if (lbMain.Selected(i)) DeleteFolderTree(lbMain.List(i));
+    if (lbMain.Selected(i) && !ReachedThroughLink(StartPath, lbMain.List(i))) DeleteFolderTree(lbMain.List(i));
   for (int i = 0; i < lbMain.ListCount(); ++i) {
     if (!lbMain.Selected(i)) continue;
     Text path = lbMain.List(i);

@@ -95,10 +95,13 @@ int frmEraser::ListFolderTree() {
 
 void frmEraser::DeleteLines(int first, int last, void (*remove)(const Text& path), const Text& mark) {
   if (last < first) return;
+  // A line reached through a link or a mount point that has taken the place of one
+  // of its folders names something outside the tree: it counts as gone.
+  auto present = [](const Text& path) { return win::PathFileExistsA(path) && !ReachedThroughLink(StartPath, path); };
   for (;;) {
     for (int i = first; i <= last; ++i) {
       const Text path = lbMain.List(i);
-      if (!win::PathFileExistsA(path)) continue;
+      if (!present(path)) continue;
       remove(path);
       if (!win::PathFileExistsA(path)) {
         lbMain.SetList(i, mark + path);
@@ -106,7 +109,7 @@ void frmEraser::DeleteLines(int first, int last, void (*remove)(const Text& path
       }
     }
     bool left = false;
-    for (int i = first; i <= last && !left; ++i) left = win::PathFileExistsA(lbMain.List(i));
+    for (int i = first; i <= last && !left; ++i) left = present(lbMain.List(i));
     if (!left) return;
     WaitWithEvents(1000);
   }

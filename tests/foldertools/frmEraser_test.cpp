@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +37,9 @@ class EraserStates : public testing_support::TempPrefixTest {
   static Text T(const std::string& relative) { return u"T:\\" + cp::FromUtf8(relative); }
 
   // Runs the window on the start path with the message box answered Yes; every
-  // distinct state of its list, in order.
-  States Run(const Text& startPath, bool oneFile) {
+  // distinct state of its list, in order. firstMarked runs once, at the servicing
+  // right after the first line was marked.
+  States Run(const Text& startPath, bool oneFile, std::function<void()> firstMarked = {}) {
     const std::string report = machine.Root() + "/states.txt";
     pid_t child = fork();
     if (child == 0) {
@@ -48,6 +51,8 @@ class EraserStates : public testing_support::TempPrefixTest {
       StartPath = startPath;
       EraseFileMode = oneFile ? -1 : 0;
       static std::vector<std::string> states;
+      static std::function<void()> meanwhile;
+      meanwhile = std::move(firstMarked);
       static Probe probe;
       probe.Load();
       probe.tmr.SetInterval(1);
@@ -59,6 +64,10 @@ class EraserStates : public testing_support::TempPrefixTest {
         for (int i = 0; i < list.ListCount(); ++i) state += cp::ToUtf8(list.List(i)) + "\n";
         // Before the window fills its list (the question's own loop) there is nothing to take.
         if (!state.empty() && (states.empty() || states.back() != state)) states.push_back(state);
+        if (meanwhile && state.rfind("Удален", 0) == 0) {
+          meanwhile();
+          meanwhile = nullptr;
+        }
       };
       win::AddExitHook([report](win::DWORD) {
         std::ofstream out(report, std::ios::binary);
@@ -115,6 +124,37 @@ TEST_F(EraserStates, OneFileModeNeverMarksItsLine) {
   EXPECT_EQ(states.back(), std::vector<std::string>{"Объекты удалены"});
   EXPECT_EQ(states.size(), 2u);
   EXPECT_FALSE(machine.Exists("f.txt"));
+}
+
+TEST_F(EraserStates, AFolderReplacedByALinkDuringTheWorkKeepsWhatTheLinkPointsAt) {
+  // Another program swaps a folder of the tree for a link to a folder outside it
+  // holding a file of the same name, while the window works through its lines.
+  struct Case {
+    const char* replaced;
+    const char* movedTo;
+  };
+  for (const Case& c : {Case{"tree/sub", "tree/moved"}, Case{"tree", "elsewhere"}}) {
+    SCOPED_TRACE(c.replaced);
+    machine.MakeFile("tree/a.txt", "a");
+    machine.MakeFile("tree/sub/held.txt", "h");
+    machine.MakeFile("outside/held.txt", "keep");
+    machine.MakeFile("outside/other.txt", "other");
+    const std::string replaced = machine.Host(c.replaced), movedTo = machine.Host(c.movedTo);
+    const std::string outside = machine.Host("outside");
+    States states = Run(T("tree"), false, [&] {
+      std::filesystem::rename(replaced, movedTo);
+      std::filesystem::create_directory_symlink(outside, replaced);
+    });
+    EXPECT_EQ(machine.ReadFile("outside/held.txt"), "keep");
+    EXPECT_EQ(machine.ReadFile("outside/other.txt"), "other");
+    ASSERT_GE(states.size(), 2u);
+    // The file line reached through the link counts as gone and stays bare.
+    EXPECT_EQ(states[states.size() - 2][1], P("tree\\sub\\held.txt"));
+    EXPECT_EQ(states.back(), std::vector<std::string>{"Объекты удалены"});
+    EXPECT_FALSE(machine.Exists("tree"));  // the link went as a link
+    std::filesystem::remove_all(machine.Host("elsewhere"));
+    std::filesystem::remove_all(machine.Host("outside"));
+  }
 }
 
 }  // namespace
