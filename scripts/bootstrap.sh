@@ -9,6 +9,8 @@ ZEMFO_BUILD="${ZEMFO_BUILD:-$ZEMFO_SRC/build}"
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev zlib1g-dev trash-cli liblnk-utils ripgrep
           rsync)
+# The Qt backend of the window toolkit.
+packages+=(qt6-base-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -48,6 +48,45 @@ class Backend {
   virtual void LastDump() {}
   // The process ends with this code (exit hook).
   virtual void Ended(std::uint32_t) {}
+  // A record for the trace, when one is written (a JSON object, one line).
+  virtual void Note(const std::string&) {}
+  // Whether a script drives the run (its dialogs take the script's answers).
+  virtual bool Scripted() const { return false; }
+  // The desktop's clipboard, where the backend has a desktop.
+  virtual std::optional<Text> ReadClipboard() { return std::nullopt; }
+  virtual void ClipboardCleared() {}
+};
+
+// How the script's actions reach the windows. The default gives each one to the
+// model as the user's input; a backend with real windows sends its own input events
+// instead (and sets itself as TK().scriptInput), so the actions take the path a
+// person's input takes.
+class ScriptInput {
+ public:
+  virtual ~ScriptInput() = default;
+  virtual void Click(Control& control) { control.UserClick(); }
+  virtual void DblClick(Control& control) { control.UserDblClick(); }
+  virtual void Arrow(UpDown& upDown, bool up) { upDown.UserArrow(up); }
+  // False, nothing typed, where the box takes no typing (locked, a drop-down list).
+  virtual bool Type(TextBox& box, const Text& text) { return box.UserType(text); }
+  virtual bool Type(ComboBox& box, const Text& text) { return box.UserType(text); }
+  virtual void Check(CheckBox& box, bool checked) { box.UserSetChecked(checked); }
+  // False where the list has no check boxes.
+  virtual bool Tick(ListBox& list, int index, bool on) { return list.UserItemCheck(index, on); }
+  virtual void Tick(TreeView& tree, Node& node, bool on) { tree.UserNodeCheck(node, on); }
+  virtual void Select(ListBox& list, int index, int shift) { list.UserItemClick(index, shift); }
+  virtual void Select(ComboBox& box, int index) { box.UserItemClick(index); }
+  virtual void Select(ListView& view, ListItem& row, int shift) { view.UserItemClick(row, shift); }
+  virtual void Select(TreeView& tree, Node& node) { tree.UserNodeClick(node); }
+  virtual void Key(Form& form, Control* target, int action, int code, int shift) {
+    form.UserKey(target, action, code, shift);
+  }
+  virtual void Mouse(Form& form, Control* target, bool down, int button, int shift) {
+    form.UserMouse(target, down, button, shift);
+  }
+  virtual void Close(Form& form) { form.UserClose(); }
+  // A picture of the window into a PNG file (a host path); false when nothing is drawn.
+  virtual bool Shot(Form&, const std::string&) { return false; }
 };
 
 struct Toolkit {
@@ -62,6 +101,8 @@ struct Toolkit {
   bool virtualClock = false;
   std::uint32_t ticks = 0;
   int tppX = 15, tppY = 15;
+  int screenWidth = 1024, screenHeight = 768;  // pixels
+  ScriptInput* scriptInput = nullptr;          // nullptr: the script's input goes to the model
   Text clipboard;
   WindowHandle nextHandle = 0x10010;
   WindowHandle foreground = 0;
@@ -88,6 +129,9 @@ bool InputBlockedByModal(const Form& form);
 // Whether the user can reach the control (or the form, for nullptr): the form is
 // shown and enabled, and so are the control and every frame holding it.
 bool Reachable(const Form& form, const Control* control);
+// JSON text of a string (quoted, escaped, UTF-8), for the backends' trace records.
+std::string JsonString(const std::string& utf8);
+std::string JsonString(const Text& text);
 
 // A backend's factory: ok false when it cannot run as asked (a script or trace
 // that cannot be opened, no display). Each backend library adds its own at start-up

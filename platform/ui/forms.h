@@ -145,7 +145,7 @@ struct Look {
   bool fontBold = false;
   int fontCharset = 204;  // Cyrillic
   int mousePointer = 0;   // 0 default, 10 up arrow, 4 icon, 99 custom
-  Text picture;           // name of the picture a picture box shows
+  Text picture;           // the picture a picture box shows: "folder", "plus", "tick"
 };
 
 // ---------------------------------------------------------------- controls

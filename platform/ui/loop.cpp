@@ -1,6 +1,7 @@
 // The one thread's message loop: the queue, timers on the real or virtual clock,
 // DoEvents, waiting for input, modal loops, the end of input, and start-up.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -16,6 +17,30 @@ struct FormAccess {
   static void Drop(Form& form) { form.FinishUnload(); }
   static bool Modal(const Form& form) { return form.modal_; }
 };
+
+// JSON text of a string (quoted, escaped, UTF-8).
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+std::string JsonString(const Text& text) { return JsonString(cp::ToUtf8(text)); }
 
 Toolkit& TK() {
   static Toolkit toolkit;
@@ -225,6 +250,8 @@ bool Start(const StartOptions& options) {
   t.endAttempts = 0;
   t.clipboard.clear();
   t.tppX = t.tppY = 15;
+  t.screenWidth = 1024;
+  t.screenHeight = 768;
   t.backendWork = false;
 
   std::string backend = options.backend;
@@ -344,12 +371,19 @@ void CommonDialog::WriteState(StateWriter& out) const {
   out.Field("filter", filter_);
 }
 
-void ClipboardClear() { TK().clipboard.clear(); }
+void ClipboardClear() {
+  TK().clipboard.clear();
+  if (TK().backend) TK().backend->ClipboardCleared();
+}
 void ClipboardSetText(const Text& text) {
   TK().clipboard = text;
   if (TK().backend) TK().backend->Clipboard(text);
 }
-Text ClipboardGetText() { return TK().clipboard; }
+Text ClipboardGetText() {
+  if (TK().backend)
+    if (auto desktop = TK().backend->ReadClipboard()) return *desktop;
+  return TK().clipboard;
+}
 
 void NoteLaunch(const Text& commandLine, std::uint32_t showCommand) {
   if (TK().backend) TK().backend->Launch(commandLine, showCommand);
@@ -358,8 +392,8 @@ void NoteLaunch(const Text& commandLine, std::uint32_t showCommand) {
 namespace Screen {
 int TwipsPerPixelX() { return TK().tppX; }
 int TwipsPerPixelY() { return TK().tppY; }
-int Width() { return 1024 * std::max(TK().tppX, 1); }
-int Height() { return 768 * std::max(TK().tppY, 1); }
+int Width() { return TK().screenWidth * std::max(TK().tppX, 1); }
+int Height() { return TK().screenHeight * std::max(TK().tppY, 1); }
 }  // namespace Screen
 
 }  // namespace ui

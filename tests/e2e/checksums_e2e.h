@@ -80,6 +80,7 @@ class ChecksumRun : public ::testing::Test {
     run.environment = environment;
     run.workingDirectory = root_.string();
     run.timeoutSeconds = 60;
+    run.alsoQt = alsoQt_;
     zemfo_test::RunResult result = zemfo_test::RunZemfo(run);
     trace_ = ReadTrace(tracePath.string());
     return result;
@@ -118,6 +119,8 @@ class ChecksumRun : public ::testing::Test {
   std::filesystem::path root_;
   std::filesystem::path data_;
   std::vector<Json> trace_;
+  // The run is repeated on the Qt backend and must do the same (see ZemfoRun).
+  bool alsoQt_ = true;
 };
 
 }  // namespace checksums_e2e

@@ -191,7 +191,9 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   return result;
 }
 
-RunResult RunZemfo(const ZemfoRun& run) {
+namespace {
+
+RunResult RunOnce(const ZemfoRun& run, const std::string& backend) {
   namespace fs = std::filesystem;
   std::string prefix = run.root + "/prefix";
   std::string home = run.root + "/home";
@@ -213,12 +215,118 @@ RunResult RunZemfo(const ZemfoRun& run) {
   options.environment["XDG_CONFIG_HOME"] = home + "/.config";
   options.environment["XDG_CACHE_HOME"] = home + "/.cache";
   options.environment["ZEMFO_PREFIX"] = prefix;
-  options.environment["ZEMFO_UI"] = "headless";
+  options.environment["ZEMFO_UI"] = backend;
+  if (backend == "qt") {
+    options.environment["QT_QPA_PLATFORM"] = "offscreen";
+    std::string runtime = run.root + "/runtime";
+    fs::create_directories(runtime, ignored);
+    fs::permissions(runtime, fs::perms::owner_all, ignored);
+    options.environment["XDG_RUNTIME_DIR"] = runtime;
+  }
   if (!run.script.empty()) options.environment["ZEMFO_UI_SCRIPT"] = run.script;
   if (!run.trace.empty()) options.environment["ZEMFO_UI_TRACE"] = run.trace;
   for (const auto& [name, value] : run.environment) options.environment[name] = value;
-  RunResult result = RunProgram(ZEMFO_EXE, options);
+  return RunProgram(ZEMFO_EXE, options);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Every file below root that a run may write (the machine's prefix, home and the
+// trace left out), with its bytes, for comparing what two runs left behind.
+std::map<std::string, std::string> Files(const std::filesystem::path& root, const std::string& trace) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    std::string relative = fs::relative(it->path(), root, error).string();
+    if (relative == "prefix" || relative == "home" || relative == "runtime") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->path() == fs::path(trace) || !it->is_regular_file(error)) continue;
+    files[relative] = ReadAll(it->path());
+  }
+  return files;
+}
+
+// The sum of the file sizes below root, to leave out machines too big to copy.
+std::uintmax_t Size(const std::filesystem::path& root) {
+  std::uintmax_t total = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file(error) && !it->is_symlink(error)) total += it->file_size(error);
+  return total;
+}
+
+}  // namespace
+
+std::vector<std::string> ComparableTrace(const std::string& traceFile) {
+  std::vector<std::string> records;
+  std::istringstream in(ReadAll(traceFile));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"event\":\"shot\"") != std::string::npos) continue;
+    if (line.find("\"event\":\"qt-warning\"") != std::string::npos) continue;
+    records.push_back(line);
+  }
+  return records;
+}
+
+RunResult RunZemfoQt(const ZemfoRun& run) { return RunOnce(run, "qt"); }
+
+RunResult RunZemfo(const ZemfoRun& run) {
+  namespace fs = std::filesystem;
+  if (!run.alsoQt || run.trace.empty() || Size(run.root) > (64u << 20)) {
+    RunResult result = RunOnce(run, "headless");
+    KeepTrace(run);
+    return result;
+  }
+  fs::path root = run.root;
+  fs::path before = root.string() + ".before", headless = root.string() + ".headless";
+  std::error_code ignored;
+  fs::remove_all(before, ignored);
+  fs::remove_all(headless, ignored);
+  fs::copy(root, before, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+  RunResult result = RunOnce(run, "headless");
   KeepTrace(run);
+  std::vector<std::string> headlessTrace = ComparableTrace(run.trace);
+  std::map<std::string, std::string> headlessFiles = Files(root, run.trace);
+  fs::rename(root, headless);
+  fs::copy(before, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+  RunResult qt = RunOnce(run, "qt");
+  std::vector<std::string> qtTrace = ComparableTrace(run.trace);
+  std::string qtTraceText = ReadAll(run.trace);
+  std::map<std::string, std::string> qtFiles = Files(root, run.trace);
+
+  EXPECT_EQ(qt.exitCode, result.exitCode) << "exit code under the qt backend";
+  EXPECT_FALSE(qt.timedOut) << "the qt run timed out";
+  EXPECT_EQ(qtTraceText.find("\"event\":\"qt-warning\""), std::string::npos) << "Qt warned:\n" << qtTraceText;
+  if (qtTrace != headlessTrace) {
+    std::string shown;
+    for (std::size_t i = 0; i < std::max(qtTrace.size(), headlessTrace.size()); ++i) {
+      std::string h = i < headlessTrace.size() ? headlessTrace[i] : "(none)";
+      std::string q = i < qtTrace.size() ? qtTrace[i] : "(none)";
+      if (h != q) {
+        shown = "record " + std::to_string(i + 1) + "\n headless: " + h + "\n qt:       " + q;
+        break;
+      }
+    }
+    ADD_FAILURE() << "the traces of the two backends differ at " << shown;
+  }
+  EXPECT_TRUE(qtFiles == headlessFiles) << "the two backends left different files";
+
+  // The caller sees the headless run.
+  fs::remove_all(root, ignored);
+  fs::rename(headless, root);
+  fs::remove_all(before, ignored);
   return result;
 }
 

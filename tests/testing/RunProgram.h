@@ -39,8 +39,20 @@ struct ZemfoRun {
   std::map<std::string, std::string> environment;  // set last, over everything above
   std::string workingDirectory;
   int timeoutSeconds = 60;
+  // Runs the same script a second time on the Qt backend (offscreen), on the machine
+  // as it was before the first run, and fails the test where the two traces, exit
+  // codes or files left in the root differ, or Qt warned. The headless run's trace
+  // and files are what the caller finds afterwards.
+  bool alsoQt = false;
 };
 
 RunResult RunZemfo(const ZemfoRun& run);
+
+// Zemfo.exe on the Qt backend drawing offscreen (no display needed).
+RunResult RunZemfoQt(const ZemfoRun& run);
+
+// The records of a trace file, one a line, less those only one backend writes
+// ("shot" says whether a picture was written; "qt-warning").
+std::vector<std::string> ComparableTrace(const std::string& traceFile);
 
 }  // namespace zemfo_test

@@ -5,7 +5,9 @@
 // arrow as "click FORM.UPDOWN up|down"; trailing "ctrl" or "shift" words after the
 // item of "select" on a multi-select list box or list view; "key" and "mouse" on
 // the form itself (FORM without a control); "answer msgbox abort|retry|ignore";
-// "sleep MS", a pause of the script in real time while the clock stands still.
+// "sleep MS", a pause of the script in real time while the clock stands still;
+// "shot FORM FILE", a PNG of the window where the backend draws one (headless
+// draws nothing: the "shot" record says the file was not written).
 // Items of list and combo boxes count from 0, rows and nodes from 1 (or are named
 // by key). Input a user could not give (a disabled or hidden control, a window
 // below a modal one) is traced as "ignored"; a line that cannot be carried out,
@@ -48,6 +50,8 @@ class Headless : public Backend {
     }
   }
   const char* Name() const override { return "headless"; }
+  void Note(const std::string& json) override { trace_.Note(json); }
+  bool Scripted() const override { return script_.scripted; }
 
   // ------------------------------------------------------------ what the trace records
   void FormLoaded(Form& f) override { trace_.FormEvent("load", f); }
@@ -302,6 +306,7 @@ class Headless : public Backend {
       case VerbId::Check: return Check(cmd);
       case VerbId::Tick: return Tick(cmd);
       case VerbId::Select: return Select(cmd);
+      case VerbId::Shot: return Shot(cmd);
       case VerbId::Answer:
       case VerbId::Wait:
       case VerbId::Sleep:
@@ -314,7 +319,15 @@ class Headless : public Backend {
     Target t = Resolve(cmd, false);
     if (InputBlockedByModal(*t.form)) return Ignored(cmd, "a modal window is open");
     if (!t.form->Visible()) return Ignored(cmd, "the window is not shown");
-    t.form->UserClose();
+    Input().Close(*t.form);
+  }
+
+  // A picture of the window; a backend that draws nothing writes no file.
+  void Shot(const Command& cmd) {
+    Target t = Resolve(cmd, false);
+    std::string file = Trim(cmd.rest);
+    if (file.empty()) ScriptError(cmd.number, cmd.line, "shot needs a file name");
+    trace_.Shot(*t.form, file, Input().Shot(*t.form, file));
   }
 
   void KeyOrMouse(const Command& cmd) {
@@ -338,10 +351,10 @@ class Headless : public Backend {
     if (!mouse) {
       int action = how == "down" ? 0 : how == "up" ? 1 : how == "press" ? 2 : -1;
       if (action < 0) ScriptError(cmd.number, cmd.line, "key needs down, up or press");
-      t.form->UserKey(t.control, action, static_cast<int>(code), shift);
+      Input().Key(*t.form, t.control, action, static_cast<int>(code), shift);
     } else {
       if (how != "down" && how != "up") ScriptError(cmd.number, cmd.line, "mouse needs down or up");
-      t.form->UserMouse(t.control, how == "down", static_cast<int>(code), shift);
+      Input().Mouse(*t.form, t.control, how == "down", static_cast<int>(code), shift);
     }
   }
 
@@ -366,18 +379,18 @@ class Headless : public Backend {
     if (auto* ud = dynamic_cast<UpDown*>(c)) {
       std::string arrow = Trim(cmd.rest);
       if (arrow != "up" && arrow != "down") ScriptError(cmd.number, cmd.line, "an up-down is clicked up or down");
-      ud->UserArrow(arrow == "up");
+      Input().Arrow(*ud, arrow == "up");
     } else if (!Trim(cmd.rest).empty()) {
       ScriptError(cmd.number, cmd.line, "click takes nothing after its target");
     } else if (auto* m = dynamic_cast<Menu*>(c)) {
       if (m->OnClick) m->OnClick();
     } else {
-      c->UserClick();
+      Input().Click(*c);
     }
   }
 
   void DblClick(const Command& cmd) {
-    if (Control* c = Reach(cmd)) c->UserDblClick();
+    if (Control* c = Reach(cmd)) Input().DblClick(*c);
   }
 
   void Set(const Command& cmd) {
@@ -385,9 +398,9 @@ class Headless : public Backend {
     if (!c) return;
     Text text = cp::FromUtf8(cmd.rest);
     if (auto* tx = dynamic_cast<TextBox*>(c)) {
-      if (!tx->UserType(text)) Ignored(cmd, "locked");
+      if (!Input().Type(*tx, text)) Ignored(cmd, "locked");
     } else if (auto* cb = dynamic_cast<ComboBox*>(c)) {
-      if (!cb->UserType(text)) Ignored(cmd, "not editable");
+      if (!Input().Type(*cb, text)) Ignored(cmd, "not editable");
     } else {
       ScriptError(cmd.number, cmd.line, "set needs a text box or a combo box");
     }
@@ -399,7 +412,7 @@ class Headless : public Backend {
     auto* cx = dynamic_cast<CheckBox*>(c);
     std::string v = Trim(cmd.rest);
     if (!cx || (v != "0" && v != "1")) ScriptError(cmd.number, cmd.line, "check needs a check box and 0 or 1");
-    cx->UserSetChecked(v == "1");
+    Input().Check(*cx, v == "1");
   }
 
   void Tick(const Command& cmd) {
@@ -414,12 +427,12 @@ class Headless : public Backend {
     if (auto* lb = dynamic_cast<ListBox*>(c)) {
       long long i = 0;
       if (!ParseInt(item, i) || i < 0 || i >= lb->ListCount()) ScriptError(cmd.number, cmd.line, "no such item");
-      if (!lb->UserItemCheck(static_cast<int>(i), v == "1"))
+      if (!Input().Tick(*lb, static_cast<int>(i), v == "1"))
         ScriptError(cmd.number, cmd.line, "the list box has no check boxes");
     } else if (auto* tv = dynamic_cast<TreeView*>(c)) {
       Node* n = FindNode(*tv, item);
       if (!n) ScriptError(cmd.number, cmd.line, "no such node");
-      tv->UserNodeCheck(*n, v == "1");
+      Input().Tick(*tv, *n, v == "1");
     } else {
       ScriptError(cmd.number, cmd.line, "tick needs a list box or a tree view");
     }
@@ -445,20 +458,20 @@ class Headless : public Backend {
     if (auto* lb = dynamic_cast<ListBox*>(c)) {
       long long i = 0;
       if (!ParseInt(item, i) || i < 0 || i >= lb->ListCount()) ScriptError(cmd.number, cmd.line, "no such item");
-      lb->UserItemClick(static_cast<int>(i), shift);
+      Input().Select(*lb, static_cast<int>(i), shift);
     } else if (auto* cb = dynamic_cast<ComboBox*>(c)) {
       long long i = 0;
       if (!ParseInt(item, i) || i < 0 || i >= cb->ListCount()) ScriptError(cmd.number, cmd.line, "no such item");
-      cb->UserItemClick(static_cast<int>(i));
+      Input().Select(*cb, static_cast<int>(i));
     } else if (auto* lv = dynamic_cast<ListView*>(c)) {
       long long i = 0;
       ListItem* row = ParseInt(item, i) ? lv->ListItems().Item(static_cast<int>(i)) : lv->ListItems().Item(cp::FromUtf8(item));
       if (!row) ScriptError(cmd.number, cmd.line, "no such row");
-      lv->UserItemClick(*row, shift);
+      Input().Select(*lv, *row, shift);
     } else if (auto* tv = dynamic_cast<TreeView*>(c)) {
       Node* n = FindNode(*tv, item);
       if (!n) ScriptError(cmd.number, cmd.line, "no such node");
-      tv->UserNodeClick(*n);
+      Input().Select(*tv, *n);
     } else {
       ScriptError(cmd.number, cmd.line, "select needs a list");
     }
@@ -471,6 +484,9 @@ class Headless : public Backend {
   }
 
  private:
+  // The script's input goes through the backend that draws the windows, if any.
+  ScriptInput& Input() { return TK().scriptInput ? *TK().scriptInput : direct_; }
+  ScriptInput direct_;
   Script script_;
   Trace trace_;
   std::size_t pos_ = 0;

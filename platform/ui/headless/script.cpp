@@ -28,6 +28,7 @@ constexpr Verb kVerbs[] = {
     {"mouse", VerbId::Mouse, VerbTime::Input, VerbWords::Any},
     {"menu", VerbId::Menu, VerbTime::Input, VerbWords::None},
     {"close", VerbId::Close, VerbTime::Input, VerbWords::None},
+    {"shot", VerbId::Shot, VerbTime::Input, VerbWords::Any},
 };
 
 }  // namespace

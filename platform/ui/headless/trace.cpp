@@ -4,29 +4,6 @@
 
 namespace ui::headless {
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-std::string JsonString(const Text& text) { return JsonString(cp::ToUtf8(text)); }
-
 // ---------------------------------------------------------------- JsonWriter
 void JsonWriter::Open(char c) {
   Sep();
@@ -197,5 +174,10 @@ void Trace::ScriptError(int line, const std::string& text, const std::string& wh
 }
 
 void Trace::End(std::uint32_t code) { Record("{\"event\":\"end\",\"code\":" + std::to_string(code) + "}"); }
+
+void Trace::Shot(const Form& form, const std::string& file, bool written) {
+  Record("{\"event\":\"shot\",\"form\":" + JsonString(form.Name()) + ",\"file\":" + JsonString(file) +
+         ",\"written\":" + (written ? "true" : "false") + "}");
+}
 
 }  // namespace ui::headless

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/forms.h"
 
 namespace ui::headless {
 
-// JSON text of a string (quoted, escaped, UTF-8).
-std::string JsonString(const std::string& utf8);
-std::string JsonString(const Text& text);
+using ui::JsonString;
 
 // A control's or form's state as JSON, written into out.
 class JsonWriter : public StateWriter {
@@ -66,6 +65,9 @@ class Trace {
   void Ignored(int line, const std::string& text, const std::string& why);
   void ScriptError(int line, const std::string& text, const std::string& why);
   void End(std::uint32_t code);
+  void Shot(const Form& form, const std::string& file, bool written);
+  // A record another backend gives (a JSON object).
+  void Note(const std::string& json) { Record(json); }
 
  private:
   void Record(const std::string& json);

@@ -1,0 +1,95 @@
+// A form drawn with Qt widgets: one top-level window per form and one widget per
+// control, made from the control's kind, so any form of the program is drawn
+// without code of its own. Sync() brings the widgets to the model's state; the
+// widgets' input reaches the model as the user's input.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <QWidget>
+
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
+
+namespace ui::qt {
+
+class ListBoxModel;
+class ListViewModel;
+class TreeModel;
+
+// True while the widgets are being brought to the model's state: what the widgets
+// report meanwhile is our own doing, not the user's.
+bool Syncing();
+// Pixels of twips at 15 twips per pixel (or the toolkit's setting).
+int PxX(int twips);
+int PxY(int twips);
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(Form& form);
+  ~FormWindow() override;
+
+  Form* form() const { return form_; }
+  // The form is unloaded: the window no longer speaks to it.
+  void Detach();
+  // Brings the window and every control's widget to the model's state. `full`:
+  // everything; otherwise only the lists' rows (which change without notice).
+  void Sync(bool full);
+  void MarkDirty() { dirty_ = true; }
+  bool Dirty() const { return dirty_; }
+
+  // The widget that takes a control's input (nullptr for a control without one).
+  QWidget* WidgetOf(const Control& control) const;
+  // Where a click lands on a row, node or item, in the coordinates of the widget
+  // returned (nullptr when the item cannot be reached on screen).
+  QWidget* ItemTarget(const Control& control, int item, bool checkBox, QPoint& at);
+  QWidget* NodeTarget(TreeView& tree, Node& node, bool checkBox, QPoint& at);
+  QWidget* RowTarget(ListView& view, ListItem& row, QPoint& at);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Entry;
+  Entry* Make(Control& control);
+  void SyncControl(Entry& e, bool full);
+  void SyncWindow();
+  void Own(QObject* object, Entry& e, bool keys);
+  QWidget* ParentFor(const Control& control);
+
+  Form* form_;
+  bool dirty_ = true;
+  bool made_ = false;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::unordered_map<const Control*, Entry*> byControl_;
+  struct Owner {
+    Entry* entry;
+    bool keys;
+  };
+  std::unordered_map<QObject*, Owner> owners_;
+  // What was last applied to the window, so unchanged state costs no Qt call.
+  Qt::WindowFlags flags_;
+  QRect placed_;
+  int alpha_ = 255;
+  bool topMost_ = false;
+  bool regionSet_ = false;
+  Form::Region region_{};
+};
+
+// Windows virtual-key codes and Qt keys, both ways (0 / Qt::Key_unknown when none).
+int VirtualKey(int qtKey);
+int QtKey(int virtualKey);
+int ShiftState(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers Modifiers(int shift);
+
+}  // namespace ui::qt

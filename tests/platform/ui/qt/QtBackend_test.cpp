@@ -1,0 +1,279 @@
+// The Qt backend in the test's own process, drawing offscreen: input given as Qt's
+// own events (QTest) reaches the form's handlers as the events the toolkit names,
+// and what a handler changes shows in the widgets at the next servicing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
+
+#include "platform/kernel.h"
+#include "platform/ui/commoncontrols.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/qt/Pictures.h"
+#include "platform/ui/toolkit.h"
+#include "tests/testing/TempPrefix.h"
+
+namespace {
+
+// A form with one control of each kind the tests click, recording its events.
+class frmProbe : public ui::Form {
+ public:
+  frmProbe() : ui::Form("frmProbe", u"Проба") {
+    SetBorderStyle(ui::vbSizable);
+    SetClientSize(6000, 4500);
+    SetKeyPreview(true);
+    btGo.Move(120, 120, 1200, 375);
+    btGo.SetCaption(u"Пуск");
+    btGo.OnClick = [this] { Note("btGo_Click"); };
+    txName.Move(1440, 120, 2400, 300);
+    txName.OnChange = [this] { Note("txName_Change " + cp::ToUtf8(txName.GetText())); };
+    txName.OnKeyDown = [this](int& key, int shift) { Note("txName_KeyDown " + std::to_string(key) + " " + std::to_string(shift)); };
+    txName.OnKeyPress = [this](int& key) { Note("txName_KeyPress " + std::to_string(key)); };
+    chOn.Move(120, 600, 2400, 300);
+    chOn.SetCaption(u"Включить");
+    chOn.OnClick = [this] { Note("chOn_Click " + std::to_string(chOn.Value())); };
+    lbItems.Move(120, 1000, 2400, 1200);
+    for (const char16_t* item : {u"один", u"два", u"три"}) lbItems.AddItem(item);
+    lbItems.OnClick = [this] { Note("lbItems_Click " + std::to_string(lbItems.ListIndex())); };
+    tvTree.Move(2700, 1000, 3000, 1500);
+    tvTree.SetCheckboxes(true);
+    ui::Node* root = tvTree.Nodes().Add(u"kRoot", u"Корень");
+    root->SetExpanded(true);
+    tvTree.Nodes().Add(root, ui::tvwChild, u"kLeaf", u"Лист");
+    tvTree.OnNodeCheck = [this](ui::Node& node) {
+      Note("tvTree_NodeCheck " + cp::ToUtf8(node.Key()) + " " + (node.Checked() ? "1" : "0"));
+    };
+    tvTree.OnNodeClick = [this](ui::Node& node) { Note("tvTree_NodeClick " + cp::ToUtf8(node.Key())); };
+    lbCaption.Move(120, 2400, 2400, 300);
+    lbCaption.SetCaption(u"Начало");
+    lvRows.Move(120, 2800, 5700, 1500);
+    lvRows.ColumnHeaders().Add(u"Файл", 3000);
+    lvRows.ColumnHeaders().Add(u"CRC", 1500);
+    lvRows.OnItemClick = [this](ui::ListItem& item) { Note("lvRows_ItemClick " + std::to_string(item.Index())); };
+  }
+  void Form_KeyDown(int& key, int shift) override { Note("Form_KeyDown " + std::to_string(key) + " " + std::to_string(shift)); }
+  void Form_QueryUnload(int& cancel, int mode) override {
+    Note("Form_QueryUnload " + std::to_string(mode));
+    cancel = refuseClose ? 1 : 0;
+  }
+  void Form_Resize() override { Note("Form_Resize " + std::to_string(ScaleWidth()) + " " + std::to_string(ScaleHeight())); }
+
+  void Note(const std::string& event) { events.push_back(event); }
+  ui::CommandButton btGo{*this, "btGo"};
+  ui::TextBox txName{*this, "txName"};
+  ui::CheckBox chOn{*this, "chOn"};
+  ui::ListBox lbItems{*this, "lbItems"};
+  ui::TreeView tvTree{*this, "tvTree"};
+  ui::Label lbCaption{*this, "lbCaption"};
+  ui::ListView lvRows{*this, "lvRows"};
+  std::vector<std::string> events;
+  bool refuseClose = false;
+};
+
+class QtBackend : public testing_support::TempPrefixTest {
+ protected:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ui::StartOptions options;
+    options.backend = "qt";
+    ASSERT_TRUE(ui::Start(options));
+    form = new frmProbe();
+    form->Show();
+    Service();
+    form->events.clear();
+    window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "frmProbe" && w->isVisible()) window = w;
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (form->Loaded()) {
+      form->refuseClose = false;
+      form->Unload();
+    }
+    Service();
+    delete form;
+  }
+  // DoEvents services Qt at most every few milliseconds.
+  static void Service() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    ui::DoEvents();
+  }
+  template <class W>
+  W* Widget(const char* name) {
+    W* w = window->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  frmProbe* form = nullptr;
+  QWidget* window = nullptr;
+};
+
+TEST_F(QtBackend, ButtonClickRunsTheClickHandler) {
+  QTest::mouseClick(Widget<QPushButton>("btGo"), Qt::LeftButton);
+  EXPECT_EQ(form->events, (std::vector<std::string>{"btGo_Click"}));
+  EXPECT_EQ(form->ActiveControl(), &form->btGo);
+}
+
+TEST_F(QtBackend, KeysReachTheFormFirstThenTheControl) {
+  auto* edit = Widget<QLineEdit>("txName");
+  // Shift goes down first, as on a keyboard.
+  QTest::keyClick(edit, Qt::Key_Escape, Qt::ShiftModifier);
+  EXPECT_EQ(form->events, (std::vector<std::string>{"Form_KeyDown 16 1", "txName_KeyDown 16 1", "Form_KeyDown 27 1",
+                                                    "txName_KeyDown 27 1", "txName_KeyPress 27"}));
+}
+
+TEST_F(QtBackend, TypingChangesTheTextOneCharacterAtATime) {
+  QTest::keyClicks(Widget<QLineEdit>("txName"), "ab");
+  EXPECT_EQ(form->txName.GetText(), u"ab");
+  std::vector<std::string> changes;
+  for (const auto& e : form->events)
+    if (e.rfind("txName_Change", 0) == 0) changes.push_back(e);
+  EXPECT_EQ(changes, (std::vector<std::string>{"txName_Change a", "txName_Change ab"}));
+}
+
+TEST_F(QtBackend, CheckBoxClickTicksItInTheModelAndTheWidget) {
+  auto* box = Widget<QCheckBox>("chOn");
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(form->chOn.Value(), ui::vbChecked);
+  EXPECT_TRUE(box->isChecked());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(form->chOn.Value(), ui::vbUnchecked);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(form->events, (std::vector<std::string>{"chOn_Click 1", "chOn_Click 0"}));
+}
+
+TEST_F(QtBackend, ListClickSelectsTheItemUnderTheMouse) {
+  auto* view = Widget<QListView>("lbItems");
+  QRect second = view->visualRect(view->model()->index(1, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(form->lbItems.ListIndex(), 1);
+  EXPECT_TRUE(form->lbItems.Selected(1));
+  EXPECT_EQ(form->events, (std::vector<std::string>{"lbItems_Click 1"}));
+}
+
+TEST_F(QtBackend, TreeTickOnTheCheckBoxChecksTheNodeWithoutSelectingIt) {
+  auto* view = Widget<QTreeView>("tvTree");
+  QModelIndex leaf = view->model()->index(0, 0, view->model()->index(0, 0));
+  ASSERT_TRUE(leaf.isValid());
+  QRect r = view->visualRect(leaf);
+  // The check box is the first square of the row; its text lies to the right.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2 + 2, r.center().y()));
+  EXPECT_TRUE(form->tvTree.Nodes().Item(u"kLeaf")->Checked());
+  EXPECT_EQ(form->tvTree.SelectedItem(), nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 5, r.center().y()));
+  EXPECT_EQ(form->tvTree.SelectedItem(), form->tvTree.Nodes().Item(u"kLeaf"));
+  EXPECT_EQ(form->events, (std::vector<std::string>{"tvTree_NodeCheck kLeaf 1", "tvTree_NodeClick kLeaf"}));
+}
+
+TEST_F(QtBackend, ClosingTheTitleBarAsksTheFormWhichMayRefuse) {
+  form->refuseClose = true;
+  window->windowHandle()->close();
+  EXPECT_TRUE(form->Loaded());
+  EXPECT_TRUE(window->isVisible());
+  form->refuseClose = false;
+  window->windowHandle()->close();
+  EXPECT_FALSE(form->Loaded());
+  Service();
+  EXPECT_EQ(form->events, (std::vector<std::string>{"Form_QueryUnload 0", "Form_QueryUnload 0"}));
+}
+
+TEST_F(QtBackend, ResizingTheWindowResizesTheFormInTwips) {
+  window->resize(500, 320);
+  EXPECT_EQ(form->ScaleWidth(), 500 * 15);
+  EXPECT_EQ(form->ScaleHeight(), 320 * 15);
+  EXPECT_EQ(form->events, (std::vector<std::string>{"Form_Resize 7500 4800"}));
+}
+
+TEST_F(QtBackend, WidgetsStandWhereTheModelPutsThemAtFifteenTwipsAPixel) {
+  EXPECT_EQ(window->size(), QSize(400, 300));
+  EXPECT_EQ(Widget<QPushButton>("btGo")->geometry(), QRect(8, 8, 80, 25));
+  form->btGo.Move(1500, 150, 1500, 450);
+  Service();
+  EXPECT_EQ(Widget<QPushButton>("btGo")->geometry(), QRect(100, 10, 100, 30));
+}
+
+TEST_F(QtBackend, HandlerChangesShowAtTheNextServicing) {
+  form->lbCaption.SetCaption(u"Готово");
+  form->btGo.SetEnabled(false);
+  for (int i = 1; i <= 500; ++i) form->lvRows.ListItems().Add(u"row " + cp::Ascii(std::to_string(i)));
+  Service();
+  EXPECT_EQ(Widget<QLabel>("lbCaption")->text(), QString::fromUtf8("Готово"));
+  EXPECT_FALSE(Widget<QPushButton>("btGo")->isEnabled());
+  auto* rows = Widget<QTreeView>("lvRows");
+  EXPECT_EQ(rows->model()->rowCount(), 500);
+  EXPECT_EQ(rows->model()->headerData(1, Qt::Horizontal).toString(), "CRC");
+  // Rows added after the view has shown them join at the end; a text set later shows too.
+  form->lvRows.ListItems().Add(u"row 501");
+  form->lvRows.ListItems().Item(1)->SetText(u"first");
+  Service();
+  EXPECT_EQ(rows->model()->rowCount(), 501);
+  EXPECT_EQ(rows->model()->index(0, 0).data().toString(), "first");
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(2, 0)).center());
+  EXPECT_EQ(form->events, (std::vector<std::string>{"lvRows_ItemClick 3"}));
+  EXPECT_TRUE(form->lvRows.ListItems().Item(3)->Selected());
+}
+
+TEST_F(QtBackend, ButtonsOfAWindowBelowAModalOneTakeNoInput) {
+  class frmModal : public ui::Form {
+   public:
+    frmModal() : ui::Form("frmModal", u"Модальное") {
+      tmClick.SetInterval(10);
+      tmClick.OnTimer = [this] {
+        // While it is up, a click on the window below does nothing.
+        QTest::mouseClick(below->findChild<QPushButton*>("btGo"), Qt::LeftButton);
+        Unload();
+      };
+    }
+    ui::Timer tmClick{*this, "tmClick"};
+    QWidget* below = nullptr;
+  } modal;
+  modal.below = window;
+  modal.Show(ui::vbModal);
+  EXPECT_TRUE(form->events.empty());
+}
+
+TEST(QtPictures, HaveTheSizesAndHotSpotTheWindowsExpect) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::StartOptions options;
+  options.backend = "qt";
+  ASSERT_TRUE(ui::Start(options));
+  EXPECT_EQ(ui::qt::Picture(u"folder").size(), QSize(34, 31));
+  EXPECT_EQ(ui::qt::Picture(u"plus").size(), QSize(34, 31));
+  EXPECT_EQ(ui::qt::Picture(u"tick").size(), QSize(12, 12));
+  EXPECT_TRUE(ui::qt::Picture(u"nothing").isNull());
+  QCursor hand = ui::qt::HandCursor();
+  EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
+  EXPECT_EQ(hand.bitmap().size(), QSize(32, 32));
+  // The finger tip is drawn, in the black of the outline, above the white finger.
+  QImage shape = hand.bitmap().toImage(), mask = hand.mask().toImage();
+  EXPECT_NE(mask.pixelIndex(5, 0), mask.pixelIndex(0, 0));
+  EXPECT_EQ(shape.pixelIndex(5, 0), shape.pixelIndex(3, 1));
+  EXPECT_NE(shape.pixelIndex(5, 0), shape.pixelIndex(4, 1));
+  // The tick is orange on a dark ground.
+  QImage tick = ui::qt::Picture(u"tick").toImage();
+  EXPECT_LT(qGray(tick.pixel(0, 0)), 64);
+  bool orange = false;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      QColor c = tick.pixelColor(x, y);
+      orange = orange || (c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60);
+    }
+  EXPECT_TRUE(orange);
+  EXPECT_FALSE(ui::qt::ProgramIcon().isNull());
+}
+
+}  // namespace
