@@ -2,6 +2,7 @@
 // the model both ways.
 #include "platform/ui/qt/FormWindow.h"
 
+#include <chrono>
 #include <cmath>
 
 #include <QApplication>
@@ -259,7 +260,6 @@ class ReportView : public ItemView<QTreeView> {
     setUniformRowHeights(true);
     setItemsExpandable(false);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
     header()->setSectionsClickable(true);
@@ -561,6 +561,11 @@ FormWindow::Entry* FormWindow::Make(Control& c) {
 void FormWindow::Sync(bool full) {
   if (!form_) return;
   SyncScope scope;
+  // A walk adds rows after every entry: the views take them ten times a second,
+  // since a tree view lays out all its rows again for each insertion.
+  auto now = std::chrono::steady_clock::now();
+  bool rows = full || now - rowsSynced_ >= std::chrono::milliseconds(100);
+  if (rows) rowsSynced_ = now;
   if (!made_) {
     made_ = true;
     // Frames first, so the controls inside them find their parent.
@@ -573,7 +578,7 @@ void FormWindow::Sync(bool full) {
   if (full || dirty_) {
     dirty_ = false;
     SyncWindow();
-    for (auto& e : entries_) SyncControl(*e, true);
+    for (auto& e : entries_) SyncControl(*e, true, rows);
     // The focus follows the model's active control.
     if (Control* focus = form_->ActiveControl()) {
       QWidget* w = WidgetOf(*focus);
@@ -581,9 +586,9 @@ void FormWindow::Sync(bool full) {
       if (w && focusWidget() != w) w->setFocus(Qt::OtherFocusReason);
     }
     update();
-  } else {
+  } else if (rows) {
     for (auto& e : entries_)
-      if (e->listModel || e->rowModel || e->treeModel) SyncControl(*e, false);
+      if (e->listModel || e->rowModel || e->treeModel) SyncControl(*e, false, true);
   }
 }
 
@@ -667,12 +672,12 @@ void FormWindow::SyncWindow() {
   }
 }
 
-void FormWindow::SyncControl(Entry& e, bool full) {
+void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
   Control* c = e.control;
   QWidget* w = e.widget;
   if (!c || !w) return;
-  if (e.listModel) e.listModel->Sync(*static_cast<QAbstractItemView*>(w));
-  if (e.treeModel) {
+  if (rows && e.listModel) e.listModel->Sync(*static_cast<QAbstractItemView*>(w));
+  if (rows && e.treeModel) {
     auto* view = static_cast<NodeView*>(w);
     e.treeModel->Sync(*view);
     // Open and closed nodes as the model has them.
@@ -682,7 +687,7 @@ void FormWindow::SyncControl(Entry& e, bool full) {
       if (view->isExpanded(index) != n->Expanded()) view->setExpanded(index, n->Expanded());
     }
   }
-  if (e.rowModel) {
+  if (rows && e.rowModel) {
     auto* view = static_cast<ReportView*>(w);
     bool columns = e.rowModel->Sync(*view);
     auto& headers = static_cast<ListView*>(c)->ColumnHeaders();

@@ -4,6 +4,7 @@
 // widgets' input reaches the model as the user's input.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -35,7 +36,8 @@ class FormWindow : public QWidget {
   // The form is unloaded: the window no longer speaks to it.
   void Detach();
   // Brings the window and every control's widget to the model's state. `full`:
-  // everything; otherwise only the lists' rows (which change without notice).
+  // everything at once; otherwise what changed, and the lists' rows (which change
+  // without notice) at most ten times a second.
   void Sync(bool full);
   void MarkDirty() { dirty_ = true; }
   bool Dirty() const { return dirty_; }
@@ -62,7 +64,7 @@ class FormWindow : public QWidget {
  private:
   struct Entry;
   Entry* Make(Control& control);
-  void SyncControl(Entry& e, bool full);
+  void SyncControl(Entry& e, bool full, bool rows);
   void SyncWindow();
   void Own(QObject* object, Entry& e, bool keys);
   QWidget* ParentFor(const Control& control);
@@ -83,6 +85,7 @@ class FormWindow : public QWidget {
   int alpha_ = 255;
   bool topMost_ = false;
   bool regionSet_ = false;
+  std::chrono::steady_clock::time_point rowsSynced_{};
   Form::Region region_{};
 };
 

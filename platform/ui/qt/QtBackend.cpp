@@ -169,7 +169,7 @@ class QtBackend : public Backend, public ScriptInput {
   void Service() {
     last_ = std::chrono::steady_clock::now();
     for (auto& [form, window] : windows_)
-      if (form->Visible() || window->isVisible()) window->Sync(window->Dirty());
+      if (form->Visible() || window->isVisible()) window->Sync(false);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -107,9 +107,10 @@ class QtBackend : public testing_support::TempPrefixTest {
     Service();
     delete form;
   }
-  // DoEvents services Qt at most every few milliseconds.
+  // DoEvents services Qt at most every few milliseconds, the lists' rows at most
+  // ten times a second.
   static void Service() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
     ui::DoEvents();
   }
   template <class W>
