@@ -80,6 +80,32 @@ const WindowCase kWindows[] = {
        arguments = "/CRL " + WinPath(data / "a");
        script = {"answer save " + WinPath(data / "list.zfl")};
      }},
+    {"frmEraser", "frmEraser", 541, 251,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "tree" / "a.txt", "a");
+       WriteBytes(data / "tree" / "sub" / "b.txt", "b");
+       arguments = "/DRE " + WinPath(data / "tree");
+       script = {"answer msgbox yes"};
+     }},
+    {"frmFileLock", "frmFileLock", 476, 46,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "locked.bin", "data");
+       arguments = "/LCK " + WinPath(data / "locked.bin");
+       script = {};
+     }},
+    {"frmSearchText", "frmSearchText", 716, 330,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "s" / "one.txt", "hello world");
+       WriteBytes(data / "s" / "two.txt", "nothing here");
+       arguments = "/SRT " + WinPath(data / "s");
+       script = {"set frmSearchText.txMain hello", "click frmSearchText.btFind"};
+     }},
+    {"frmWatchFolderSize", "frmWatchFolderSize", 296, 46,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "watched" / "file.bin", std::string(5000, 'x'));
+       arguments = "/WTH " + WinPath(data / "watched");
+       script = {"wait 2000"};
+     }},
 };
 
 // Width and height from a PNG's header, 0 x 0 when it is none.
