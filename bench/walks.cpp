@@ -3,7 +3,8 @@
 // and 100,000 files of 1 to 4 KB in folders of 100, warm cache: "/CRL " writing the
 // list and "/CRC " listing the folder checksums, each run as Zemfo.exe on a
 // throw-away machine, alternating with the floor, medians of the rounds; and "/CRL "
-// with the start path in upper case against the same run in exact case. Counters:
+// with the start path in upper case against the same run in exact case; "/CML "
+// comparing a list of a million lines with itself. Counters:
 // the ratios, the peak memory of the program's run (MB) and, where strace is
 // installed, its system calls per file.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -240,11 +242,65 @@ void BM_OtherCase(benchmark::State& state) {
   state.counters["x_exact"] = Median(otherTimes) / Median(exactTimes);
 }
 
+// "/CML " comparing a list of a million lines (about 46 MB) with itself, against
+// reading the list and splitting its lines in C++; the program's peak memory.
+double ReadAndSplit(const fs::path& list) {
+  auto begin = std::chrono::steady_clock::now();
+  std::ifstream in(list, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.emplace_back(bytes, start, end - start);
+    start = end + 2;
+  }
+  benchmark::DoNotOptimize(lines.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BM_CompareLists(benchmark::State& state) {
+  Bench& bench = TheBench();
+  const int lines = static_cast<int>(state.range(0));
+  fs::path list = bench.base / "big.zfl";
+  {
+    std::ofstream out(list, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < lines; ++i)
+      out << "C:\\photos\\2024\\d" << i / 1000 << "\\img_" << i << ".jpg;" << static_cast<long long>((i * 2654435761u) % 2000000000u) - 999999999
+          << "\r\n";
+  }
+  fs::path script = bench.base / "cml.txt";
+  {
+    std::ofstream out(script, std::ios::trunc);
+    out << "answer open " << WinPath(list) << "\nclose frmCRC\n";
+  }
+  auto env = bench.Environment(script.string());
+  auto command = bench.Command("/CML ", WinPath(list));
+  std::vector<double> splitTimes, programTimes;
+  double peak = 0;
+  for (auto _ : state) {
+    ReadAndSplit(list);
+    for (int r = 0; r < 3; ++r) {
+      splitTimes.push_back(ReadAndSplit(list));
+      Outcome o = Run(command, env);
+      if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
+      programTimes.push_back(o.seconds);
+      peak = std::max(peak, o.peakMB);
+    }
+  }
+  state.counters["list_MB"] = static_cast<double>(fs::file_size(list)) / 1e6;
+  state.counters["split_ms"] = Median(splitTimes) * 1000;
+  state.counters["program_ms"] = Median(programTimes) * 1000;
+  state.counters["x_split"] = Median(programTimes) / Median(splitTimes);
+  state.counters["peak_MB"] = peak;
+}
+
 BENCHMARK_CAPTURE(BM_AgainstFloor, CRL, std::string("/CRL "))
     ->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AgainstFloor, CRC, std::string("/CRC "))
     ->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OtherCase)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareLists)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

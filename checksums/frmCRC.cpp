@@ -84,6 +84,7 @@ void frmCRC::ListFolderChecksums() {
       FastCRCResult checked = FastCRCAndLength(path, 0);
       if (checked.length) row->SetSubItem(1, FolderChecksumCell(checked.crc, *checked.length));
     }
+    Text().swap(files[static_cast<std::size_t>(i)]);  // the row holds the path now
     if (i % 10 == 0) ui::DoEvents();
   }
 }

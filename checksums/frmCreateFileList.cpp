@@ -47,6 +47,7 @@ void frmCreateFileList::WriteFileList(const Text& listPath) {
   for (std::int32_t i = 0; i <= last; ++i) {
     const Text& path = files[static_cast<std::size_t>(i)];
     AppendToTextBuffer(ChecksumFileListLine(path, FastCRC(path, 0)), 0);
+    Text().swap(files[static_cast<std::size_t>(i)]);  // the line holds the path now
     if (i % 10 == 1) {
       pbMain.SetValue(i);
       pbMain.Refresh();

@@ -209,18 +209,23 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
     return result;
   }
   std::int64_t size = 0;
-  if (wantLength) result.length = win::GetFileSizeEx(file, &size) && size >= 0 ? std::optional<std::int64_t>(size)
-                                                                            : win::GetFileLength(path);
-  result.crc = FastCRCOfFile(file, blockSize);
+  bool sized = win::GetFileSizeEx(file, &size) && size >= 0;
+  if (wantLength) result.length = sized ? std::optional<std::int64_t>(size) : win::GetFileLength(path);
+  result.crc = sized ? FastCRCOfFileOfLength(file, blockSize, size) : 0;
   win::CloseHandle(file);
   return result;
 }
 
 std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize) {
-  if (blockSize <= 0) blockSize = 512;
   std::int64_t size = 0;
-  std::uint32_t crc = kStart;
   bool ok = win::GetFileSizeEx(file, &size) && size >= 0;
+  return ok ? FastCRCOfFileOfLength(file, blockSize, size) : 0;
+}
+
+std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std::int64_t size) {
+  if (blockSize <= 0) blockSize = 512;
+  std::uint32_t crc = kStart;
+  bool ok = true;
   std::vector<unsigned char> buffer;
   const std::int64_t block = blockSize;
   if (ok && size <= block) {

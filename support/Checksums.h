@@ -38,6 +38,8 @@ struct FastCRCResult {
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength = true);
 // The fast checksum of a file already open for reading.
 std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize);
+// The same for a file whose length was just taken from the handle.
+std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std::int64_t size);
 
 // Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
 bool FilesAreEqual(const Text& path1, const Text& path2);
