@@ -72,6 +72,9 @@ TEST_F(Scrambling, AFileThatMayBeWrittenButNotReadIsLeftAsItWas) {
 // A file whose text does not fit in memory: the scrambler's child runs with a small
 // address space, must return normally and leave the file as it was.
 TEST_F(Scrambling, AFileTooLargeForMemoryIsLeftAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in the small address space";
+#endif
   const std::int64_t length = std::int64_t{3} << 30;
   machine.MakeSparseFile("huge.bin", length);
   {
