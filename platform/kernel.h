@@ -176,6 +176,8 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexHigh = 0;
   DWORD nFileIndexLow = 0;
 };
+// A handle opened with no access at all (0) may only be asked about the file; it
+// opens also where reading is refused.
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
 
 // ---------------------------------------------------------------- drives

@@ -8,7 +8,7 @@ ZEMFO_BUILD="${ZEMFO_BUILD:-$ZEMFO_SRC/build}"
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev zlib1g-dev trash-cli liblnk-utils ripgrep
-          rsync)
+          rsync jdupes rmlint time)
 # The Qt backend of the window toolkit.
 packages+=(qt6-base-dev)
 missing=()

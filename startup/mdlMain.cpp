@@ -6,6 +6,7 @@
 #include "checksums/frmFileCRC.h"
 #include "copy/frmMain.h"
 #include "copy/mdlCopyJob.h"
+#include "duplicates/frmDoubles.h"
 #include "foldertools/frmEmptyFolders.h"
 #include "foldertools/frmEraser.h"
 #include "foldertools/frmFileBase.h"
@@ -35,7 +36,7 @@ constexpr std::size_t kSwitchLength = 5;
 void ShowEmptyFolders() { frmEmptyFolders().Show(); }
 void ShowFolderChecksums() { frmCRC().Show(); }
 void ShowFolderComparison() { frmCRC().Show(); }
-void ShowDoubles() { NotBuiltYet(); }
+void ShowDoubles() { frmDoubles().Show(); }
 void ShowFileListComparison() { frmCRC().Show(); }
 void ShowFileChecksum() { frmFileCRC().Show(); }
 void ShowCreateFileList() { frmCreateFileList().Show(); }

@@ -206,7 +206,10 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
-  int fd = ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
+  // No access at all asks only about the file, as Windows allows without read rights.
+  bool queryOnly = access == 0 && creation == OPEN_EXISTING;
+  int fd = queryOnly ? ::open(hp.host.c_str(), O_PATH | O_CLOEXEC)
+                     : ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
   // Reading is opened beside writing only to take the sharing locks; a file that may
   // be written but not read still opens for writing alone, never for a reader.
   if (fd < 0 && needsWrite && !(access & GENERIC_READ) && errno == EACCES)

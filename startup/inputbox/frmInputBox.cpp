@@ -1,5 +1,5 @@
 // The input box: a modal window shown by its own load handler.
-#include "startup/frmInputBox.h"
+#include "startup/inputbox/frmInputBox.h"
 
 Text InputPrompt;
 Text InputDefault;

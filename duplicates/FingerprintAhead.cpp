@@ -1,0 +1,74 @@
+// Checksums and identities of the search's files on helper threads, handed out in
+// list order.
+#include "duplicates/FingerprintAhead.h"
+
+#include <algorithm>
+
+#include "support/Checksums.h"
+
+namespace {
+enum : std::uint8_t { kFree = 0, kTaken = 1, kReady = 2 };
+}
+
+FingerprintAhead::FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers)
+    : files_(files), blockSize_(blockSize), values_(files.size(), 0), identities_(files.size()),
+      state_(new std::atomic<std::uint8_t>[files.size()]) {
+  for (std::size_t i = 0; i < files.size(); ++i) state_[i].store(kFree, std::memory_order_relaxed);
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / 64));
+  for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
+}
+
+FingerprintAhead::~FingerprintAhead() {
+  stop_.store(true);
+  for (std::thread& t : threads_) t.join();
+}
+
+unsigned FingerprintAhead::DefaultWorkers() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n <= 1 ? 0 : std::min(n, 8u);
+}
+
+bool FingerprintAhead::Take(std::size_t& i) {
+  for (;;) {
+    i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= files_.size()) return false;
+    std::uint8_t expected = kFree;
+    // The search may have taken it itself when it came first.
+    if (state_[i].compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel)) return true;
+  }
+}
+
+void FingerprintAhead::Work() {
+  std::size_t i = 0;
+  while (!stop_.load(std::memory_order_relaxed) && Take(i)) {
+    Fill(i);
+    state_[i].store(kReady, std::memory_order_release);
+    state_[i].notify_all();
+  }
+}
+
+void FingerprintAhead::Fill(std::size_t i) {
+  values_[i] = FastCRC(files_[i], blockSize_);
+  identities_[i] = GetFileIdentity(files_[i]);
+}
+
+void FingerprintAhead::WaitFor(std::size_t i) {
+  std::uint8_t expected = kFree;
+  if (state_[i].compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel)) {
+    Fill(i);
+    state_[i].store(kReady, std::memory_order_release);
+    return;
+  }
+  for (std::uint8_t s = state_[i].load(std::memory_order_acquire); s != kReady; s = state_[i].load(std::memory_order_acquire))
+    state_[i].wait(s, std::memory_order_acquire);
+}
+
+std::int32_t FingerprintAhead::Checksum(std::size_t i) {
+  WaitFor(i);
+  return values_[i];
+}
+
+std::optional<FileIdentity> FingerprintAhead::Identity(std::size_t i) {
+  WaitFor(i);
+  return identities_[i];
+}

@@ -1,0 +1,47 @@
+// Fast checksums and identities of a file list worked out ahead of the search on
+// helper threads: the search takes them in list order and waits only for one not
+// ready yet. The helpers touch no window; they only read files.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/text.h"
+#include "support/FileIdentity.h"
+
+class FingerprintAhead {
+ public:
+  // workers 0: everything is worked out when it is asked for.
+  FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers);
+  ~FingerprintAhead();
+  FingerprintAhead(const FingerprintAhead&) = delete;
+  FingerprintAhead& operator=(const FingerprintAhead&) = delete;
+
+  // FastCRC(files[i], blockSize).
+  std::int32_t Checksum(std::size_t i);
+  // GetFileIdentity(files[i]), as it was when the checksum was taken.
+  std::optional<FileIdentity> Identity(std::size_t i);
+
+  // Helpers worth starting on this machine.
+  static unsigned DefaultWorkers();
+
+ private:
+  void Work();
+  void Fill(std::size_t i);
+  void WaitFor(std::size_t i);
+  // Takes the next position nobody has taken; false when none is left.
+  bool Take(std::size_t& i);
+
+  const std::vector<Text>& files_;
+  const std::int32_t blockSize_;
+  std::vector<std::int32_t> values_;
+  std::vector<std::optional<FileIdentity>> identities_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // 0 free, 1 taken, 2 ready
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
