@@ -114,7 +114,7 @@ struct StartResult {
 StartResult StartProgram(const Text& commandLine, const StartOptions& options = StartOptions());
 
 // ---------------------------------------------------------------- the trash
-// One trash folder of the freedesktop.org Trash specification: files/ with the
+// One trash folder of the freedesktop.org trash layout: files/ with the
 // trashed items under unique names and info/ with one NAME.trashinfo each (the
 // percent-encoded original path and the deletion date).
 class TrashCan {
@@ -143,7 +143,7 @@ class TrashCan {
 };
 
 // Moves the entry into the trash of its volume, falling back to the home trash
-// where that trash cannot be made, as the trash specification allows.
+// where that trash cannot be made, as the freedesktop.org trash rules allow.
 win::DWORD MoveToTrash(const std::string& hostPath);
 
 // ---------------------------------------------------------------- shortcuts

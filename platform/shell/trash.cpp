@@ -432,7 +432,7 @@ win::DWORD MoveToTrash(const std::string& hostPath) {
     return ::lstat(hostPath.c_str(), &st) == 0 ? win::ERROR_ACCESS_DENIED : ErrorOf(errno);
   }
   // A volume trash that cannot be made: the home trash instead (the entry is
-  // copied there), as the trash specification allows.
+  // copied there), as the freedesktop.org trash rules allow.
   const std::string& dir = can->Directory();
   if (dir != TrashCan::Home().Directory() &&
       !(MakeDirs(dir, 0700) && MakeDir(dir + "/files", 0700) && MakeDir(dir + "/info", 0700)))
