@@ -179,7 +179,10 @@ void BM_Jdupes(benchmark::State& state) {
 }
 
 void BM_Rmlint(benchmark::State& state) {
-  RunPeer(state, {"rmlint", "-o", "summary:/dev/null", tree.hostTree.string()}, rmlintSeconds, "ratio_zemfo_to_rmlint");
+  // Its summary goes to a file of the bench: as root, rmlint replaces an output it is
+  // given, and /dev/null would become a plain file.
+  const std::string summary = (tree.hostTree.parent_path() / "rmlint-summary.txt").string();
+  RunPeer(state, {"rmlint", "-o", "summary:" + summary, tree.hostTree.string()}, rmlintSeconds, "ratio_zemfo_to_rmlint");
 }
 
 // The file cache is warm for every contestant: the tree is read once before.
