@@ -1,6 +1,10 @@
 // DoEvents with nothing pending, as the folder walkers call it after every entry,
-// and with a running timer that is not yet due.
+// with a running timer that is not yet due, and with a window shown by the Qt
+// backend drawing offscreen (Qt serviced every few milliseconds; the calls between
+// ask Qt's loop whether input waits).
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/toolkit.h"
@@ -39,6 +43,19 @@ void BM_DoEventsTimerNotDue(benchmark::State& state) {
   form.Unload();
 }
 BENCHMARK(BM_DoEventsTimerNotDue)->Arg(1)->Arg(0);
+
+void BM_DoEventsQtWindowShown(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::StartOptions options;
+  options.backend = "qt";
+  options.quietLastDump = true;
+  ui::Start(options);
+  frmBench form;
+  form.Show();
+  for (auto _ : state) ui::DoEvents();
+  form.Unload();
+}
+BENCHMARK(BM_DoEventsQtWindowShown);
 
 }  // namespace
 

@@ -7,6 +7,10 @@
 #include <iostream>
 #include <unordered_map>
 
+// Before Qt's headers, whose "signals" keyword glib's own headers do not expect.
+#include <glib.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -105,6 +109,9 @@ class QtBackend : public Backend, public ScriptInput {
     };
     Toolkit& t = TK();
     t.backendWork = true;
+    // Qt's loop on Linux is glib's main context of the main thread (unless QT_NO_GLIB).
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    glibLoop_ = dispatcher && dispatcher->inherits("QEventDispatcherGlib");
     if (!inner_->Scripted()) {
       // A person's run: the real screen. A script keeps the fixed metrics, so the
       // trace does not depend on the display it runs on.
@@ -167,16 +174,27 @@ class QtBackend : public Backend, public ScriptInput {
   // ------------------------------------------------------------ the loop
   // Brings every window to the model's state and dispatches what Qt has pending.
   void Service() {
-    last_ = std::chrono::steady_clock::now();
+    last_ = looked_ = std::chrono::steady_clock::now();
     for (auto& [form, window] : windows_)
       if (form->Visible() || window->isVisible()) window->Sync(false);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  // Called by every DoEvents: a walk calls it per entry, so Qt is serviced only
-  // every few milliseconds.
+  // Whether Qt has something ready for the loop: the window system's input (the
+  // display connection's reader wakes the loop when it arrives), events posted from
+  // any thread, timers due; glib cannot tell input from the rest. Without glib
+  // (QT_NO_GLIB) only the time slice counts.
+  bool QtHasWork() const { return glibLoop_ && g_main_context_pending(nullptr); }
+  // Called by every DoEvents: a walk calls it several times per entry, so Qt is
+  // serviced every few milliseconds, or at once when input or events wait. Asking
+  // glib costs about a microsecond, so it is asked every tenth of a millisecond.
   void Pump() override {
-    if (std::chrono::steady_clock::now() - last_ < std::chrono::milliseconds(4)) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(4)) {
+      if (now - looked_ < std::chrono::microseconds(100)) return;
+      looked_ = now;
+      if (!QtHasWork()) return;
+    }
     Service();
   }
   WaitResult WaitIdle(std::int64_t timeoutMs) override {
@@ -526,7 +544,9 @@ class QtBackend : public Backend, public ScriptInput {
  private:
   std::unique_ptr<Backend> inner_;
   std::unordered_map<const Form*, FormWindow*> windows_;
-  std::chrono::steady_clock::time_point last_{};
+  std::chrono::steady_clock::time_point last_{};    // Qt last serviced
+  std::chrono::steady_clock::time_point looked_{};  // glib last asked
+  bool glibLoop_ = false;
 };
 
 // The headless backend reads the script and writes the trace for this one.

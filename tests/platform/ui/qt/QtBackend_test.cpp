@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -127,6 +128,28 @@ TEST_F(QtBackend, ButtonClickRunsTheClickHandler) {
   QTest::mouseClick(Widget<QPushButton>("btGo"), Qt::LeftButton);
   EXPECT_EQ(form->events, (std::vector<std::string>{"btGo_Click"}));
   EXPECT_EQ(form->ActiveControl(), &form->btGo);
+}
+
+// A walk calls DoEvents after every entry and Qt is serviced every few
+// milliseconds; a click queued meanwhile, from the thread that reads the display
+// as Qt's does, is handled at the next call that comes a tenth of a millisecond
+// later, not when the slice has passed.
+TEST_F(QtBackend, InputQueuedDuringAWalkIsHandledAtTheNextDoEvents) {
+  auto* button = Widget<QPushButton>("btGo");
+  QPointF at = button->rect().center();
+  // The walk has been under way for a while: Qt is serviced at its own pace.
+  auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(10)) ui::DoEvents();
+  std::thread reader([button, at] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+  });
+  reader.join();
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  ui::DoEvents();
+  EXPECT_EQ(form->events, (std::vector<std::string>{"btGo_Click"}));
 }
 
 TEST_F(QtBackend, KeysReachTheFormFirstThenTheControl) {
