@@ -85,6 +85,10 @@ class ScriptInput {
     form.UserMouse(target, down, button, shift);
   }
   virtual void Close(Form& form) { form.UserClose(); }
+  // A menu item chosen by the user (a real backend opens the menu that holds it).
+  virtual void Choose(Menu& item) {
+    if (item.OnClick) item.OnClick();
+  }
   // A picture of the window into a PNG file (a host path); false when nothing is drawn.
   virtual bool Shot(Form&, const std::string&) { return false; }
 };

@@ -364,7 +364,7 @@ class Headless : public Backend {
     if (!m) ScriptError(cmd.number, cmd.line, "not a menu");
     if (!m->Enabled()) return Ignored(cmd, "disabled");
     if (InputBlockedByModal(*t.form)) return Ignored(cmd, "a modal window is open");
-    if (m->OnClick) m->OnClick();
+    Input().Choose(*m);
   }
 
   // The control of an input verb that needs one, when the user can reach it.
@@ -383,7 +383,7 @@ class Headless : public Backend {
     } else if (!Trim(cmd.rest).empty()) {
       ScriptError(cmd.number, cmd.line, "click takes nothing after its target");
     } else if (auto* m = dynamic_cast<Menu*>(c)) {
-      if (m->OnClick) m->OnClick();
+      Input().Choose(*m);
     } else {
       Input().Click(*c);
     }

@@ -2,9 +2,11 @@
 // loop over Qt's, the desktop's dialogs and clipboard. The script and the trace are
 // the headless backend's: it reads the script and writes the records, and each
 // action comes back here to be given to the widgets as Qt input events.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unordered_map>
 
 // Before Qt's headers, whose "signals" keyword glib's own headers do not expect.
@@ -337,11 +339,10 @@ class QtBackend : public Backend, public ScriptInput {
     return result;
   }
 
-  void Popup(Form& f, Menu& menu) override {
-    inner_->Popup(f, menu);
-    if (inner_->Scripted()) return;
-    QMenu popup;
-    for (Menu* item : menu.Items()) {
+  // A menu's items in a popup, as the user sees them: each action runs its item's Click.
+  static std::unordered_map<const Menu*, QAction*> Fill(QMenu& popup, const std::vector<Menu*>& items) {
+    std::unordered_map<const Menu*, QAction*> actions;
+    for (Menu* item : items) {
       if (!item->Visible()) continue;
       QAction* action = popup.addAction(Q(item->Caption()));
       action->setEnabled(item->Enabled());
@@ -350,7 +351,15 @@ class QtBackend : public Backend, public ScriptInput {
       QObject::connect(action, &QAction::triggered, [item] {
         if (item->OnClick) item->OnClick();
       });
+      actions[item] = action;
     }
+    return actions;
+  }
+  void Popup(Form& f, Menu& menu) override {
+    inner_->Popup(f, menu);
+    if (inner_->Scripted()) return;
+    QMenu popup;
+    Fill(popup, menu.Items());
     popup.exec(QCursor::pos());
   }
 
@@ -514,11 +523,27 @@ class QtBackend : public Backend, public ScriptInput {
     QTest::sendKeyEvent(action == 1 ? QTest::Release : QTest::Press, w, static_cast<Qt::Key>(key), text,
                         Modifiers(shift));
   }
+  // A point of a list's viewport beside its rows, where a press picks none.
+  static std::optional<QPoint> BesideRows(QAbstractItemView& view) {
+    QWidget* port = view.viewport();
+    for (int y = port->height() - 3; y >= 2; y -= 4)
+      for (int x = port->width() - 3; x >= 2; x -= 8)
+        if (!view.indexAt(QPoint(x, y)).isValid()) return QPoint(x, y);
+    return std::nullopt;
+  }
   void Mouse(Form& form, Control* target, bool down, int button, int shift) override {
     FormWindow* window = Ready(form);
     QWidget* w = target && window ? window->WidgetOf(*target) : window;
-    if (!w || (target && IsItemView(w))) return ScriptInput::Mouse(form, target, down, button, shift);
+    if (!w) return ScriptInput::Mouse(form, target, down, button, shift);
     QPoint at = target ? w->rect().center() : FreePoint(w);
+    // The button goes down on a list beside its rows, so it picks no row: the script
+    // picks rows with "select". A list full of rows takes it as the model's input.
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+      std::optional<QPoint> beside = BesideRows(*view);
+      if (!beside) return ScriptInput::Mouse(form, target, down, button, shift);
+      w = view->viewport();
+      at = *beside;
+    }
     Qt::MouseButton b = button == vbRightButton ? Qt::RightButton : button == vbMiddleButton ? Qt::MiddleButton : Qt::LeftButton;
     if (down)
       QTest::mousePress(w, b, Modifiers(shift), at);
@@ -529,8 +554,37 @@ class QtBackend : public Backend, public ScriptInput {
     FormWindow* w = Ready(form);
     if (!w) return ScriptInput::Close(form);
     // As the window manager asks when the title bar's close button is pressed.
+    if (QWindow* handle = w->windowHandle()) {
+      handle->close();
+      return;
+    }
     QCloseEvent event;
     QApplication::sendEvent(w, &event);
+  }
+  // The menu that holds an item (nullptr for a menu of the form's own).
+  static Menu* Holder(Menu& item) {
+    for (Control* c : item.Parent().Controls())
+      if (auto* menu = dynamic_cast<Menu*>(c))
+        if (std::find(menu->Items().begin(), menu->Items().end(), &item) != menu->Items().end()) return menu;
+    return nullptr;
+  }
+  // The item's menu pops up over its window and the item is clicked in it.
+  void Choose(Menu& item) override {
+    FormWindow* w = Ready(item.Parent());
+    Menu* holder = Holder(item);
+    QMenu popup(w);
+    auto actions = Fill(popup, holder ? holder->Items() : std::vector<Menu*>{&item});
+    auto found = actions.find(&item);
+    // A hidden item is not in the popup: the program may still have it chosen.
+    if (!w || found == actions.end()) return ScriptInput::Choose(item);
+    popup.popup(w->mapToGlobal(w->rect().center()));
+    QRect r = popup.actionGeometry(found->second);
+    if (!popup.isVisible() || !r.isValid()) {
+      popup.hide();
+      return ScriptInput::Choose(item);
+    }
+    ClickAt(&popup, r.center());
+    if (popup.isVisible()) popup.hide();
   }
   bool Shot(Form& form, const std::string& file) override {
     FormWindow* w = Ready(form);

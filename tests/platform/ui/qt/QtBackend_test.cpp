@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,9 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -64,6 +68,15 @@ class frmProbe : public ui::Form {
     lvRows.ColumnHeaders().Add(u"Файл", 3000);
     lvRows.ColumnHeaders().Add(u"CRC", 1500);
     lvRows.OnItemClick = [this](ui::ListItem& item) { Note("lvRows_ItemClick " + std::to_string(item.Index())); };
+    // A menu that only pops up: it has no bar of its own.
+    mnMain.SetCaption(u"HideMenu");
+    mnMain.SetVisible(false);
+    mnFirst.SetCaption(u"Первый");
+    mnSecond.SetCaption(u"Второй");
+    mnMain.AddItem(mnFirst);
+    mnMain.AddItem(mnSecond);
+    mnFirst.OnClick = [this] { Note("mnFirst_Click"); };
+    mnSecond.OnClick = [this] { Note("mnSecond_Click"); };
   }
   void Form_KeyDown(int& key, int shift) override { Note("Form_KeyDown " + std::to_string(key) + " " + std::to_string(shift)); }
   void Form_QueryUnload(int& cancel, int mode) override {
@@ -73,6 +86,18 @@ class frmProbe : public ui::Form {
   void Form_Resize() override { Note("Form_Resize " + std::to_string(ScaleWidth()) + " " + std::to_string(ScaleHeight())); }
 
   void Note(const std::string& event) { events.push_back(event); }
+  // The lists' mouse buttons too (the scripted runs).
+  void NoteListMouse() {
+    for (ui::Control* list : {static_cast<ui::Control*>(&lbItems), static_cast<ui::Control*>(&tvTree)}) {
+      std::string name = list->Name();
+      list->OnMouseDown = [this, name](int button, int shift, float, float) {
+        Note(name + "_MouseDown " + std::to_string(button) + " " + std::to_string(shift));
+      };
+      list->OnMouseUp = [this, name](int button, int shift, float, float) {
+        Note(name + "_MouseUp " + std::to_string(button) + " " + std::to_string(shift));
+      };
+    }
+  }
   ui::CommandButton btGo{*this, "btGo"};
   ui::TextBox txName{*this, "txName"};
   ui::CheckBox chOn{*this, "chOn"};
@@ -80,6 +105,9 @@ class frmProbe : public ui::Form {
   ui::TreeView tvTree{*this, "tvTree"};
   ui::Label lbCaption{*this, "lbCaption"};
   ui::ListView lvRows{*this, "lvRows"};
+  ui::Menu mnMain{*this, "mnMain"};
+  ui::Menu mnFirst{*this, "mnFirst"};
+  ui::Menu mnSecond{*this, "mnSecond"};
   std::vector<std::string> events;
   bool refuseClose = false;
 };
@@ -268,6 +296,90 @@ TEST_F(QtBackend, ButtonsOfAWindowBelowAModalOneTakeNoInput) {
   modal.below = window;
   modal.Show(ui::vbModal);
   EXPECT_TRUE(form->events.empty());
+}
+
+// The script's input under the Qt backend: menu items are clicked in the popup of
+// their menu, the title bar is closed through the window, and the trace is the one
+// the headless backend writes for the same script.
+class ScriptedRun {
+ public:
+  struct Result {
+    std::vector<std::string> events, trace;
+    int menuClicks = 0;  // mouse buttons let go over a popup menu
+    int listPresses = 0;  // mouse buttons pressed over a list's rows or beside them
+  };
+  static Result Run(const char* backend, const std::vector<std::string>& lines) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string dir = (std::filesystem::temp_directory_path() / "zemfo-qt-XXXXXX").string();
+    if (!mkdtemp(dir.data())) ADD_FAILURE() << "no temporary folder";
+    ui::StartOptions options;
+    options.backend = backend;
+    options.scriptLines = lines;
+    options.traceFile = dir + "/trace.jsonl";
+    options.quietLastDump = true;
+    EXPECT_TRUE(ui::Start(options));
+    Result result;
+    MouseCounter counter(result);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&counter);
+    {
+      frmProbe form;
+      form.NoteListMouse();
+      form.Show();
+      ui::RunMessageLoop();
+      result.events = form.events;
+    }
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&counter);
+    ui::StartOptions after;  // closes the trace
+    after.backend = "headless";
+    after.scriptLines = std::vector<std::string>{};
+    after.traceFile = dir + "/after.jsonl";
+    after.quietLastDump = true;
+    ui::Start(after);
+    std::ifstream in(options.traceFile);
+    for (std::string line; std::getline(in, line);) result.trace.push_back(line);
+    std::filesystem::remove_all(dir);
+    return result;
+  }
+
+ private:
+  class MouseCounter : public QObject {
+   public:
+    explicit MouseCounter(Result& result) : result_(result) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QMenu*>(watched)) ++result_.menuClicks;
+      if (event->type() == QEvent::MouseButtonPress && qobject_cast<QAbstractItemView*>(watched->parent()))
+        ++result_.listPresses;
+      return false;
+    }
+
+   private:
+    Result& result_;
+  };
+};
+
+TEST(QtScript, MouseButtonsOnAListGoDownBesideItsRowsAndPickNone) {
+  const std::vector<std::string> lines = {"mouse frmProbe.lbItems down left", "mouse frmProbe.lbItems up left",
+                                          "mouse frmProbe.tvTree down right shift", "mouse frmProbe.tvTree up right shift",
+                                          "dump"};
+  auto headless = ScriptedRun::Run("headless", lines);
+  auto qt = ScriptedRun::Run("qt", lines);
+  EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "lbItems_MouseDown 1 0", "lbItems_MouseUp 1 0",
+                                                "tvTree_MouseDown 2 1", "tvTree_MouseUp 2 1", "Form_QueryUnload 0"}));
+  EXPECT_EQ(qt.listPresses, 2);
+  EXPECT_EQ(qt.events, headless.events);
+  EXPECT_EQ(qt.trace, headless.trace);
+}
+
+TEST(QtScript, MenuItemsAreClickedInTheirPopupAndTheTraceIsTheHeadlessOne) {
+  const std::vector<std::string> lines = {"menu frmProbe.mnSecond", "click frmProbe.mnFirst", "dump",
+                                          "close frmProbe"};
+  auto headless = ScriptedRun::Run("headless", lines);
+  auto qt = ScriptedRun::Run("qt", lines);
+  EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "mnSecond_Click", "mnFirst_Click",
+                                                "Form_QueryUnload 0"}));
+  EXPECT_EQ(qt.menuClicks, 2);
+  EXPECT_EQ(qt.events, headless.events);
+  EXPECT_EQ(qt.trace, headless.trace);
 }
 
 TEST(QtPictures, HaveTheSizesAndHotSpotTheWindowsExpect) {
