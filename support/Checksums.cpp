@@ -108,15 +108,31 @@ bool AddFileRange(win::HANDLE file, std::int64_t offset, std::int64_t count, std
   return true;
 }
 
-// The length as the plain number-to-text conversion writes it: " 1000".
-Text LengthText(std::int64_t size) {
-  Text digits;
+// The length as the plain number-to-text conversion writes it (" 1000"), added to
+// the register.
+std::uint32_t AddLengthText(std::uint32_t crc, std::int64_t size) {
+  char16_t text[24];
+  std::size_t at = sizeof text / sizeof text[0];
   do {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + size % 10));
+    text[--at] = static_cast<char16_t>(u'0' + size % 10);
     size /= 10;
   } while (size > 0);
-  return u" " + digits;
+  text[--at] = u' ';
+  return UpdateTextCRC(crc, TextView(text + at, sizeof text / sizeof text[0] - at));
 }
+
+// The fingerprint of a file whose bytes are all in memory.
+std::int32_t FingerprintOfBytes(const unsigned char* bytes, std::int64_t size, std::int64_t block) {
+  std::uint32_t crc = kStart;
+  if (size <= block) return Finish(UpdateAnsiCRC(crc, bytes, static_cast<std::size_t>(size)));
+  crc = UpdateAnsiCRC(crc, bytes, static_cast<std::size_t>(block));
+  crc = UpdateAnsiCRC(crc, bytes + (size - block - 1), static_cast<std::size_t>(block));
+  return Finish(AddLengthText(crc, size));
+}
+
+// Files shorter than this are read whole by one request, whose end gives their
+// length; longer ones keep the request's first bytes as their head block.
+constexpr win::DWORD kWholeRead = 8192;
 
 constexpr win::DWORD kReadShare = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE;
 
@@ -200,7 +216,8 @@ std::int32_t FullFileCRC(const Text& path) {
 std::int32_t FastCRC(const Text& path, std::int32_t blockSize) { return FastCRCAndLength(path, blockSize, false).crc; }
 
 // The length comes from the open file when it opens, so a walk opens each file once;
-// one that cannot be opened is still looked up by its path.
+// one that cannot be opened is still looked up by its path. A file shorter than
+// kWholeRead is read whole at once, and where the reading ended is its length.
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength) {
   FastCRCResult result;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
@@ -208,10 +225,33 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
     if (wantLength) result.length = win::GetFileLength(path);
     return result;
   }
+  const std::int64_t block = blockSize <= 0 ? 512 : blockSize;
+  unsigned char bytes[kWholeRead];
+  win::DWORD got = 0;
+  const bool headRead = 2 * block + 1 <= kWholeRead && win::ReadFileAt(file, 0, bytes, kWholeRead, &got);
+  if (headRead && got < kWholeRead) {
+    result.crc = FingerprintOfBytes(bytes, got, block);
+    if (wantLength) result.length = got;
+    win::CloseHandle(file);
+    return result;
+  }
   std::int64_t size = 0;
   bool sized = win::GetFileSizeEx(file, &size) && size >= 0;
   if (wantLength) result.length = sized ? std::optional<std::int64_t>(size) : win::GetFileLength(path);
-  result.crc = sized ? FastCRCOfFileOfLength(file, blockSize, size) : 0;
+  if (!sized) {
+    result.crc = 0;
+  } else if (headRead && size > block) {
+    // The head block is read already; the tail comes from the bytes read too when
+    // the file is no longer than they are.
+    std::uint32_t crc = UpdateAnsiCRC(kStart, bytes, static_cast<std::size_t>(block));
+    std::vector<unsigned char> buffer;
+    bool ok = true;
+    if (size - 1 <= static_cast<std::int64_t>(got)) crc = UpdateAnsiCRC(crc, bytes + (size - block - 1), block);
+    else ok = AddFileRange(file, size - block - 1, block, crc, buffer);
+    result.crc = ok ? Finish(AddLengthText(crc, size)) : 0;
+  } else {
+    result.crc = FastCRCOfFileOfLength(file, blockSize, size);
+  }
   win::CloseHandle(file);
   return result;
 }
@@ -235,7 +275,7 @@ std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std
     // byte short of the end.
     ok = AddFileRange(file, 0, block, crc, buffer) &&
          AddFileRange(file, size - block - 1, block, crc, buffer);
-    if (ok) crc = UpdateTextCRC(crc, LengthText(size));
+    if (ok) crc = AddLengthText(crc, size);
   }
   return ok ? Finish(crc) : 0;
 }

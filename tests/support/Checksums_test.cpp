@@ -262,7 +262,7 @@ TEST_F(ChecksumFiles, FullFileCRCOfAGrowingFileEndsAtItsOpeningLength) {
 }
 
 TEST_F(ChecksumFiles, FastCRCFingerprints) {
-  const std::string bytes = Pattern(1000, 3);
+  const std::string bytes = Pattern(20000, 3);
   struct Case {
     std::size_t length;
     std::int32_t block;
@@ -278,6 +278,15 @@ TEST_F(ChecksumFiles, FastCRCFingerprints) {
       {300, 512, bytes.substr(0, 300), false},
       {1, 1, bytes.substr(0, 1), false},
       {2, 1, bytes.substr(0, 1) + bytes.substr(0, 1), true},
+      // Around the length a first read takes whole, and blocks larger than it.
+      {8191, 512, bytes.substr(0, 512) + bytes.substr(8191 - 513, 512), true},
+      {8192, 512, bytes.substr(0, 512) + bytes.substr(8192 - 513, 512), true},
+      {8193, 512, bytes.substr(0, 512) + bytes.substr(8193 - 513, 512), true},
+      {8194, 512, bytes.substr(0, 512) + bytes.substr(8194 - 513, 512), true},
+      {20000, 512, bytes.substr(0, 512) + bytes.substr(20000 - 513, 512), true},
+      {20000, 5000, bytes.substr(0, 5000) + bytes.substr(20000 - 5001, 5000), true},
+      {8000, 8500, bytes.substr(0, 8000), false},
+      {8193, 4096, bytes.substr(0, 4096) + bytes.substr(8193 - 4097, 4096), true},
   };
   for (const auto& c : cases) {
     const Text path = Write("f" + std::to_string(c.length), bytes.substr(0, c.length));
@@ -354,9 +363,11 @@ TEST_F(ChecksumFiles, FileHeldWithoutSharingGivesZero) {
 TEST_F(ChecksumFiles, FastCRCAndLengthAgreeWithTheSeparateCalls) {
   Write("small", "abc");
   Write("large", Pattern(5000, 7));
+  Write("page", Pattern(8192, 7));
+  Write("larger", Pattern(20000, 7));
   Write("empty", "");
   machine.MakeFolder("folder");
-  for (const char* name : {"small", "large", "empty", "folder", "missing"}) {
+  for (const char* name : {"small", "large", "page", "larger", "empty", "folder", "missing"}) {
     FastCRCResult both = FastCRCAndLength(Path(name), 512);
     EXPECT_EQ(both.crc, FastCRC(Path(name), 512)) << name;
     EXPECT_EQ(both.length, win::GetFileLength(Path(name))) << name;
