@@ -36,6 +36,8 @@ Text FromOem(std::string_view bytes);
 // Host names and trace output: UTF-8. Invalid bytes decode to U+FFFD; characters
 // outside the basic plane travel as surrogate pairs.
 std::string ToUtf8(TextView text);
+// The same appended to out.
+void AppendUtf8(std::string& out, TextView text);
 Text FromUtf8(std::string_view bytes);
 
 // Plain ASCII literal to a text, for platform code that builds names.

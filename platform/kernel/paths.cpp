@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -30,9 +31,14 @@ namespace {
 
 thread_local win::DWORD lastError = 0;
 
-bool BadNameChar(char16_t c) {
-  return c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
-}
+constexpr auto kBadNameChars = [] {
+  std::array<bool, 128> bad{};
+  for (int c = 0; c < 32; ++c) bad[c] = true;
+  for (char c : {'<', '>', ':', '"', '|', '?', '*'}) bad[static_cast<unsigned char>(c)] = true;
+  return bad;
+}();
+
+bool BadNameChar(char16_t c) { return c < 128 && kBadNameChars[c]; }
 
 char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
@@ -682,7 +688,9 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
   }
   out = HostPath();
   out.drive = drive->letter;
-  std::string exact = drive->hostRoot;
+  std::string exact;
+  exact.reserve(drive->hostRoot.size() + full.size() + 1);
+  exact = drive->hostRoot;
   out.isRoot = full.size() <= 3;
   if (out.isRoot) {
     out.host = exact;
@@ -690,15 +698,17 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
   }
   out.lastName = full.substr(full.rfind(u'\\') + 1);
   // The path as given, in one conversion: mostly it is there in this very case.
+  // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
   {
-    Text rest = full.substr(3);
-    std::replace(rest.begin(), rest.end(), u'\\', u'/');
+    exact.reserve(exact.size() + full.size());
     if (exact.empty() || exact.back() != '/') exact += '/';
-    exact += cp::ToUtf8(rest);
+    const std::size_t start = exact.size();
+    cp::AppendUtf8(exact, TextView(full).substr(3));
+    std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   }
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) {
-    out.host = exact;
+    out.host = std::move(exact);
     out.statKnown = true;
     out.st = st;
     return true;

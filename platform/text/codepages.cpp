@@ -162,8 +162,12 @@ char16_t AnsiToChar(unsigned char byte) {
 unsigned char CharToAnsi(char16_t ch) { return AnsiReverse().Lookup(ch); }
 
 std::string ToAnsi(TextView text) {
+  const ReverseTable& table = AnsiReverse();
   std::string bytes(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(CharToAnsi(text[i]));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    bytes[i] = static_cast<char>(ch < 0x80 ? static_cast<unsigned char>(ch) : table.Lookup(ch));
+  }
   return bytes;
 }
 Text FromAnsi(std::string_view bytes) {
@@ -171,7 +175,17 @@ Text FromAnsi(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = AnsiToChar(static_cast<unsigned char>(bytes[i]));
   return text;
 }
-Text ThroughAnsi(TextView text) { return FromAnsi(ToAnsi(text)); }
+Text ThroughAnsi(TextView text) {
+  // ASCII comes back as it went; most texts are nothing else.
+  Text out(text);
+  const ReverseTable* table = nullptr;
+  for (char16_t& ch : out) {
+    if (ch < 0x80) continue;
+    if (!table) table = &AnsiReverse();
+    ch = AnsiToChar(table->Lookup(ch));
+  }
+  return out;
+}
 bool FitsAnsi(TextView text) {
   for (char16_t ch : text)
     if (AnsiToChar(CharToAnsi(ch)) != ch) return false;
@@ -193,10 +207,16 @@ Text FromOem(std::string_view bytes) {
   return text;
 }
 
-std::string ToUtf8(TextView text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+void AppendUtf8(std::string& out, TextView text) {
+  std::size_t i = 0;
+  // ASCII as it stands, in one step.
+  while (i < text.size() && text[i] < 0x80) ++i;
+  const std::size_t start = out.size();
+  out.resize(start + i);
+  for (std::size_t k = 0; k < i; ++k) out[start + k] = static_cast<char>(text[k]);
+  if (i == text.size()) return;
+  out.reserve(out.size() + 3 * (text.size() - i));
+  for (; i < text.size(); ++i) {
     std::uint32_t cp = text[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -220,14 +240,23 @@ std::string ToUtf8(TextView text) {
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+std::string ToUtf8(TextView text) {
+  std::string out;
+  AppendUtf8(out, text);
   return out;
 }
 
 Text FromUtf8(std::string_view bytes) {
-  Text out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
   const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  // ASCII as it stands, in one step.
+  Text out(i, u'\0');
+  for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<unsigned char>(bytes[k]);
+  if (i == n) return out;
+  out.reserve(n);
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
   while (i < n) {
     unsigned char b = at(i);
