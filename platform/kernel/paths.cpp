@@ -228,6 +228,12 @@ struct FolderKey {
 
 using NameIndex = std::unordered_map<Text, std::vector<std::string>>;
 
+// Looks texts up by a view of them, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(TextView text) const { return std::hash<TextView>{}(text); }
+};
+
 struct FolderNames {
   int wd = -1;                  // the inotify watch, -1 when kept by mtime alone
   struct timespec mtime = {};   // the key of an entry without a watch
@@ -251,7 +257,7 @@ struct FolderCache {
   // Folders whose path was found in another letter case: the exact program form of
   // the folder -> its host path. Every folder looked in on the way there is under a
   // watch of resolvedWatches, and any event on one of them forgets them all.
-  std::unordered_map<Text, std::string> resolved;
+  std::unordered_map<Text, std::string, TextHash, std::equal_to<>> resolved;
   std::unordered_map<int, bool> resolvedWatches;  // watch -> taken for this map alone
   std::unordered_map<std::string, int> watchedPaths;  // host folder -> its watch, while nothing changed
   // The names (upper-cased) looked up in each watched folder on the way to a kept one:
@@ -565,26 +571,41 @@ FolderCache& CurrentCache() {
   return c;
 }
 
-// The host folder of the longest folder prefix of full (a path made full, whose
-// drive's host root is root) that was resolved before in another letter case;
-// count is how many of its components that prefix holds, 0 when none is known.
-std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t& count) {
-  count = 0;
-  std::lock_guard<std::mutex> lock(cacheMutex);
-  if (Cache().resolved.empty()) return std::string();  // nothing kept: no events to apply
-  FolderCache& c = CurrentCache();
-  if (c.resolved.empty()) return std::string();
+// The longest folder prefix of full (a path made full) among the kept ones;
+// count is how many of full's components components it holds. Under cacheMutex.
+template <typename Map>
+auto LongestKept(Map& resolved, const Text& full, std::size_t components, std::size_t& count) {
   std::size_t end = full.size();
   for (std::size_t k = components; k >= 1; --k) {
     end = full.rfind(u'\\', end - 1);
     if (end == Text::npos || end < 3) break;
-    auto it = c.resolved.find(full.substr(0, end));
-    if (it != c.resolved.end()) {
+    auto it = resolved.find(TextView(full).substr(0, end));
+    if (it != resolved.end()) {
       count = k - 1;
-      return it->second;
+      return it;
     }
   }
-  return std::string();
+  return resolved.end();
+}
+
+// The host folder of the longest folder prefix of full (a path made full) that was
+// resolved before in another letter case; count is how many of its components
+// that prefix holds, 0 when none is known. Events are applied only when a prefix
+// was kept before them: other paths cost no look at the queue.
+std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t& count) {
+  count = 0;
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& kept = Cache();
+  if (kept.resolved.empty()) return std::string();  // nothing kept: no events to apply
+  std::size_t ignored = 0;
+  if (LongestKept(kept.resolved, full, components, ignored) == kept.resolved.end()) return std::string();
+  FolderCache& c = CurrentCache();
+  auto it = LongestKept(c.resolved, full, components, count);
+  if (it == c.resolved.end()) {
+    count = 0;
+    return std::string();
+  }
+  return it->second;
 }
 
 // Watches every folder from the drive's root down to the parent of host; the
@@ -706,8 +727,18 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     cp::AppendUtf8(exact, TextView(full).substr(3));
     std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   }
+  // A folder given in another letter case, found before: its walk is known. While
+  // it is kept, no folder of the exact form can have come into being on the way, so
+  // neither the exact path nor the exact parent needs a look.
+  const auto components = static_cast<std::size_t>(std::count(full.begin() + 2, full.end(), u'\\'));
+  std::size_t known = 0;
+  std::string keptHost;
+  if (useKept && components > 1) {
+    keptHost = ResolvedPrefix(full, components, known);
+    if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
+  }
   struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) {
+  if (known == 0 && ::lstat(exact.c_str(), &st) == 0) {
     out.host = std::move(exact);
     out.statKnown = true;
     out.st = st;
@@ -726,13 +757,8 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
   if (parts.size() > 1) {
     // Mostly only the last name is missing or in another case (a new file): the
     // folders above then need no walk of their own.
-    // A folder given in another letter case, found before: its walk is known. While
-    // it is kept, no folder of the exact form can have come into being on the way, so
-    // the exact parent needs no look.
-    std::size_t known = 0;
-    std::string host = useKept ? ResolvedPrefix(full, parts.size(), known) : std::string();
-    if (known > 0 && host.compare(0, drive->hostRoot.size(), drive->hostRoot) == 0) {
-      current = host;
+    if (known > 0) {
+      current = std::move(keptHost);
       from = known;
       folderMatched = known + 1 < parts.size();  // the parent itself is kept too
     } else {

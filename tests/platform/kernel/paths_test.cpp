@@ -301,6 +301,39 @@ TEST_P(FolderChangesTest, FoldersFoundInAnotherCaseFollowChangesOnTheWay) {
   EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
 }
 
+// The exact form of a path wins over one found in another letter case, also when it
+// comes into being (made, or moved into place) after the other was found and kept.
+TEST_P(FolderChangesTest, AnExactFormMadeLaterTakesOverFromOneFoundInAnotherCase) {
+  namespace fs = std::filesystem;
+  machine.MakeFile("Outer/Inner/f.txt", "old");
+  machine.MakeFile("Ready/INNER/f.txt", "moved");
+  const Text file = machine.Path() + u"\\OUTER\\INNER\\f.txt";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host::ToHostPath(file), machine.Host("Outer/Inner/f.txt"));
+  auto inChild = [](const std::function<void()>& change) {
+    return [change] {
+      change();
+      return true;
+    };
+  };
+  auto make = [&] { machine.MakeFile("OUTER/INNER/f.txt", "new"); };
+  Change(make, inChild(make));
+  EXPECT_EQ(host::ToHostPath(file), machine.Host("OUTER/INNER/f.txt"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host::ToHostPath(file + u"\\..\\g.txt"), machine.Host("OUTER/INNER/g.txt"));
+  auto remove = [&] { fs::remove_all(machine.Host("OUTER")); };
+  Change(remove, inChild(remove));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(host::ToHostPath(file), machine.Host("Outer/Inner/f.txt"));
+  auto move = [&] { fs::rename(machine.Host("Ready"), machine.Host("OUTER")); };
+  Change(move, inChild(move));
+  EXPECT_EQ(host::ToHostPath(file), machine.Host("OUTER/INNER/f.txt"));
+  win::HANDLE h = win::CreateFileA(file, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING);
+  ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+  char bytes[8] = {};
+  win::DWORD got = 0;
+  EXPECT_TRUE(win::ReadFileAt(h, 0, bytes, sizeof bytes, &got));
+  EXPECT_EQ(std::string(bytes, got), "moved");
+  win::CloseHandle(h);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kept, FolderChangesTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(Actor::Host, Actor::OtherProcess)),
                          [](const auto& test) {
