@@ -23,6 +23,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -371,11 +373,45 @@ class QtBackend : public Backend, public ScriptInput {
   std::optional<Text> ReadClipboard() override { return T(QGuiApplication::clipboard()->text()); }
   void ClipboardCleared() override { QGuiApplication::clipboard()->clear(); }
   void Launch(const Text& command, std::uint32_t show) override { inner_->Launch(command, show); }
+  // The press was on the title bar: the window moves while the left button is held.
   void Drag(Form& f) override {
     inner_->Drag(f);
     FormWindow* w = WindowOf(f);
-    if (!inner_->Scripted() && w && w->windowHandle()) w->windowHandle()->startSystemMove();
+    if (inner_->Scripted() || !w || !w->windowHandle()) return;
+    // A drag begun after the button was let go (by a click handler) ends at once.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    if (w->windowHandle()->startSystemMove()) return;
+    // No window manager moves it (offscreen, a bare X server): it follows the mouse.
+    follower_ = std::make_unique<Follower>(*w);
   }
+  // Moves a window with the mouse until the left button is let go.
+  class Follower : public QObject {
+   public:
+    explicit Follower(FormWindow& window) : window_(&window) { qApp->installEventFilter(this); }
+    ~Follower() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonRelease) {
+        qApp->removeEventFilter(this);
+        window_ = nullptr;
+      }
+      if (event->type() != QEvent::MouseMove || !window_) return false;
+      auto* m = static_cast<QMouseEvent*>(event);
+      QPoint at = m->globalPosition().toPoint();
+      // The first move only marks where the mouse is.
+      if (last_ && window_->form()) {
+        window_->move(window_->pos() + at - *last_);
+        Form& f = *window_->form();
+        QPoint corner = window_->frameGeometry().topLeft();
+        f.Move(corner.x() * std::max(TK().tppX, 1), corner.y() * std::max(TK().tppY, 1), f.Width(), f.Height());
+      }
+      last_ = at;
+      return false;
+    }
+
+   private:
+    QPointer<FormWindow> window_;
+    std::optional<QPoint> last_;
+  };
   void LastDump() override { inner_->LastDump(); }
   void Ended(std::uint32_t code) override { inner_->Ended(code); }
   void Note(const std::string& json) override { inner_->Note(json); }
@@ -598,6 +634,7 @@ class QtBackend : public Backend, public ScriptInput {
  private:
   std::unique_ptr<Backend> inner_;
   std::unordered_map<const Form*, FormWindow*> windows_;
+  std::unique_ptr<Follower> follower_;
   std::chrono::steady_clock::time_point last_{};    // Qt last serviced
   std::chrono::steady_clock::time_point looked_{};  // glib last asked
   bool glibLoop_ = false;

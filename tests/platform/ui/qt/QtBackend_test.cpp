@@ -3,16 +3,25 @@
 // and what a handler changes shows in the widgets at the next servicing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +37,9 @@
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/qt/Pictures.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/toolkit.h"
+#include "platform/ui/window.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace {
@@ -110,6 +121,26 @@ class frmProbe : public ui::Form {
   ui::Menu mnSecond{*this, "mnSecond"};
   std::vector<std::string> events;
   bool refuseClose = false;
+};
+
+// A strip without a title bar, 200 x 40 pixels, that the user drags by its client
+// area, as the program's strips are.
+class frmStrip : public ui::Form {
+ public:
+  frmStrip() : ui::Form("frmStrip", u"Полоса") {
+    SetBorderStyle(ui::vbBSNone);
+    Move(1500, 1500, 3000, 600);
+  }
+  void Form_MouseDown(int button, int, float, float) override {
+    if (button != ui::vbLeftButton) return;
+    win::ReleaseCapture();
+    win::SendMessageA(hWnd(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+  }
+  QWidget* Window() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "frmStrip" && w->isVisible()) return w;
+    return nullptr;
+  }
 };
 
 class QtBackend : public testing_support::TempPrefixTest {
@@ -296,6 +327,206 @@ TEST_F(QtBackend, ButtonsOfAWindowBelowAModalOneTakeNoInput) {
   modal.below = window;
   modal.Show(ui::vbModal);
   EXPECT_TRUE(form->events.empty());
+}
+
+// Answers the dialog of that kind once it is up; it runs its own loop, which turns
+// the timers. A dialog that never comes up fails the test instead of hanging it.
+template <class Dialog>
+void WhenUp(std::function<void(Dialog*)> answer) {
+  auto* poll = new QTimer(qApp);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, answer] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!dialog && ++*tries < 500) return;
+    poll->stop();
+    poll->deleteLater();
+    if (dialog) return answer(dialog);
+    ADD_FAILURE() << "no dialog came up";
+    if (QWidget* other = QApplication::activeModalWidget()) other->close();
+  });
+  poll->start(10);
+}
+
+TEST_F(QtBackend, MessageBoxesShowTheIconAndButtonsOfTheirStyle) {
+  using B = QMessageBox::StandardButton;
+  struct Case {
+    int style;
+    QMessageBox::Icon icon;
+    std::vector<B> buttons;  // in the box's order
+    B defaultButton;
+    B press;  // NoButton: the box is closed by Escape
+    int answer;
+  };
+  const Case cases[] = {
+      {ui::vbOKOnly | ui::vbCritical, QMessageBox::Critical, {B::Ok}, B::Ok, B::Ok, ui::vbOK},
+      {ui::vbOKCancel | ui::vbQuestion, QMessageBox::Question, {B::Ok, B::Cancel}, B::Ok, B::NoButton, ui::vbCancel},
+      {ui::vbAbortRetryIgnore | ui::vbExclamation | ui::vbDefaultButton3, QMessageBox::Warning,
+       {B::Abort, B::Retry, B::Ignore}, B::Ignore, B::Retry, ui::vbRetry},
+      {ui::vbYesNoCancel | ui::vbInformation | ui::vbDefaultButton2, QMessageBox::Information,
+       {B::Yes, B::No, B::Cancel}, B::No, B::Yes, ui::vbYes},
+      {ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QMessageBox::Question, {B::Yes, B::No}, B::No, B::No,
+       ui::vbNo},
+      {ui::vbRetryCancel, QMessageBox::NoIcon, {B::Retry, B::Cancel}, B::Retry, B::NoButton, ui::vbCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    WhenUp<QMessageBox>([&c](QMessageBox* box) {
+      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_EQ(box->text(), QString::fromUtf8("Удалить?"));
+      EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Заголовок"));
+      std::vector<B> shown;
+      for (B b : {B::Ok, B::Cancel, B::Abort, B::Retry, B::Ignore, B::Yes, B::No})
+        if (box->button(b)) shown.push_back(b);
+      std::vector<B> wanted = c.buttons;
+      std::sort(wanted.begin(), wanted.end());
+      std::sort(shown.begin(), shown.end());
+      EXPECT_EQ(shown, wanted);
+      EXPECT_EQ(box->defaultButton(), box->button(c.defaultButton));
+      if (c.press == B::NoButton)
+        QTest::keyClick(box, Qt::Key_Escape);
+      else
+        QTest::mouseClick(box->button(c.press), Qt::LeftButton);
+    });
+    EXPECT_EQ(ui::MsgBox(u"Удалить?", c.style, u"Заголовок"), c.answer);
+  }
+}
+
+TEST_F(QtBackend, InputBoxGivesTheTypedTextOrNothingForCancel) {
+  WhenUp<QInputDialog>([](QInputDialog* dialog) {
+    EXPECT_EQ(dialog->labelText(), QString::fromUtf8("Маска"));
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "*.txt");
+    edit->selectAll();
+    QTest::keyClicks(edit, "*.doc");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(ui::InputBox(u"Маска", u"Выбор", u"*.txt"), u"*.doc");
+  WhenUp<QInputDialog>([](QInputDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_EQ(ui::InputBox(u"Маска", u"Выбор", u"*.txt"), u"");
+}
+
+// The folder typed into the dialog comes back in the program's form: a host folder
+// on drive Z:, a folder of the prefix's drive C on C:.
+TEST_F(QtBackend, FolderDialogGivesTheFolderInTheProgramsForm) {
+  machine.MakeFolder("chosen");
+  std::optional<std::string> driveC = testing_support::TempPrefix::HostPath(u"C:\\");
+  ASSERT_TRUE(driveC);
+  std::filesystem::create_directories(*driveC + "/Игры");
+  struct Case {
+    std::string typed;  // host path; empty: Cancel
+    Text result;
+  };
+  const Case cases[] = {
+      {machine.Host("chosen"), machine.Path("chosen")},
+      {*driveC + "/Игры", u"C:\\Игры"},
+      {"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WhenUp<QFileDialog>([&c](QFileDialog* dialog) {
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      if (c.typed.empty()) return (void)QTest::keyClick(edit, Qt::Key_Escape);
+      edit->setText(QString::fromStdString(c.typed));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    Text chosen = ui::BrowseFolderDialog(u"Папка");
+    // A folder may come back with its closing backslash.
+    if (chosen.size() > 3 && chosen.back() == u'\\') chosen.pop_back();
+    EXPECT_EQ(chosen, c.result);
+  }
+}
+
+TEST_F(QtBackend, ClipboardIsTheDesktops) {
+  ui::ClipboardSetText(u"Привет");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Привет"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("from another program"));
+  EXPECT_EQ(ui::ClipboardGetText(), u"from another program");
+  ui::ClipboardClear();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+// Window effects through the window calls: a translucent layered window, the
+// rounded region, and a window kept on top that comes up without taking the focus.
+TEST_F(QtBackend, WindowEffectsReachTheWindow) {
+  frmStrip strip;
+  strip.Load();
+  win::HWND hwnd = strip.hWnd();
+  // Before it shows, as a strip's load handler does it.
+  win::SetWindowPos(hwnd, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+  win::SetWindowLongA(hwnd, win::GWL_EXSTYLE, win::GetWindowLongA(hwnd, win::GWL_EXSTYLE) | win::WS_EX_LAYERED);
+  bool translucent = win::SetLayeredWindowAttributes(hwnd, 0, 128, win::LWA_ALPHA);
+  win::SetWindowRgn(hwnd, win::CreateRoundRectRgn(0, 0, 200, 40, 20, 20), true);
+  strip.Show();
+  Service();
+  QWidget* w = strip.Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  // Shown without asking for the focus (the offscreen platform gives every window
+  // it shows the focus all the same, so the focus itself is not looked at here).
+  EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
+  // The 9x family of the prefix's Windows version has no translucent windows.
+  if (translucent) EXPECT_NEAR(w->windowOpacity(), 128 / 255.0, 0.01);
+  QRegion mask = w->mask();
+  EXPECT_FALSE(mask.contains(QPoint(1, 1)));
+  EXPECT_FALSE(mask.contains(QPoint(198, 38)));
+  EXPECT_TRUE(mask.contains(QPoint(100, 20)));
+  EXPECT_TRUE(mask.contains(QPoint(15, 1)));
+  win::SetWindowRgn(hwnd, 0, true);
+  Service();
+  EXPECT_TRUE(w->mask().isEmpty());
+  strip.Unload();
+  Service();
+}
+
+// What the program draws stays on the form: drawn again after the window is
+// covered or resized, until the form is cleared.
+TEST_F(QtBackend, DrawingOnTheFormStays) {
+  form->DrawLine(0, 4350, 6000, 4350, 0x0000FF);  // red, near the bottom
+  Service();
+  auto red = [this] {
+    QImage image = window->grab().toImage();
+    return image.pixelColor(200, 290) == QColor(255, 0, 0);
+  };
+  EXPECT_TRUE(red());
+  window->resize(420, 310);
+  Service();
+  EXPECT_TRUE(red());
+  form->Cls();
+  Service();
+  EXPECT_FALSE(red());
+}
+
+// A window without a title bar dragged by its client area: with no window manager
+// to move it, it follows the mouse until the button is let go.
+TEST_F(QtBackend, DraggingByTheClientAreaMovesTheWindow) {
+  frmStrip strip;
+  strip.Show();
+  Service();
+  QWidget* w = strip.Window();
+  ASSERT_NE(w, nullptr);
+  QWindow* handle = w->windowHandle();
+  ASSERT_NE(handle, nullptr);
+  QPoint before = w->pos();
+  // Through the window, as the platform gives a person's mouse; each position is
+  // where the mouse stands in the window as it is then.
+  QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseMove(handle, QPoint(11, 11));
+  QTest::mouseMove(handle, QPoint(41, 31));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(11, 11));
+  QTest::mouseMove(handle, QPoint(5, 5));
+  EXPECT_EQ(w->pos(), before + QPoint(30, 20));
+  EXPECT_EQ(strip.Left(), w->pos().x() * 15);
+  EXPECT_EQ(strip.Top(), w->pos().y() * 15);
+  // A drag begun by a click, after the button was let go, moves nothing.
+  QPoint after = w->pos();
+  win::SendMessageA(strip.hWnd(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+  QTest::mouseMove(handle, QPoint(20, 20));
+  QTest::mouseMove(handle, QPoint(40, 30));
+  EXPECT_EQ(w->pos(), after);
+  strip.Unload();
+  Service();
 }
 
 // The script's input under the Qt backend: menu items are clicked in the popup of
