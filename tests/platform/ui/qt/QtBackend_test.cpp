@@ -467,7 +467,9 @@ TEST_F(QtBackend, WindowEffectsReachTheWindow) {
   // it shows the focus all the same, so the focus itself is not looked at here).
   EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
   // The 9x family of the prefix's Windows version has no translucent windows.
-  if (translucent) EXPECT_NEAR(w->windowOpacity(), 128 / 255.0, 0.01);
+  if (translucent) {
+    EXPECT_NEAR(w->windowOpacity(), 128 / 255.0, 0.01);
+  }
   QRegion mask = w->mask();
   EXPECT_FALSE(mask.contains(QPoint(1, 1)));
   EXPECT_FALSE(mask.contains(QPoint(198, 38)));
