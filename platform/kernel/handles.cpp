@@ -32,6 +32,10 @@ struct FileHandle {
   win::DWORD access = 0;
   bool canRead = false;
   bool canWrite = false;
+  // The length the file had as it was opened (read-only opens of plain files), -1
+  // when unknown: a read that comes up short exactly there has met the file's end
+  // and needs no further read to learn it.
+  std::int64_t openedLength = -1;
 };
 
 std::mutex handleMutex;
@@ -242,6 +246,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   h.access = access;
   h.canRead = access & GENERIC_READ;
   h.canWrite = wantsWrite;
+  if (exists && !needsWrite && S_ISREG(st.st_mode)) h.openedLength = st.st_size;
   HANDLE value = kernel::NewHandleValue();
   {
     std::lock_guard<std::mutex> lock(handleMutex);
@@ -268,6 +273,7 @@ bool ReadFileAt(HANDLE file, std::int64_t offset, void* buffer, DWORD count, DWO
     }
     if (n == 0) break;
     done += static_cast<DWORD>(n);
+    if (done < count && offset + done == h.openedLength) break;  // the end, as the file was opened
   }
   if (read) *read = done;
   return true;

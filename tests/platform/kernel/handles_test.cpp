@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/testing/TempPrefix.h"
 
@@ -109,6 +110,29 @@ TEST_F(HandlesTest, SequentialAndPositionedIo) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(ReadFile(h, buf, 1, &n));
   EXPECT_EQ(n, 0u);
+}
+
+// A read to the end of a file opened for reading gives what it holds at the read,
+// bytes added or taken away since the open included.
+TEST_F(HandlesTest, AReadToTheEndSeesTheFileAsItIsThen) {
+  machine.MakeFile("grows.txt", "12345");
+  HANDLE h = CreateFileA(machine.Path("grows.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[32] = {0};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFileAt(h, 0, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "12345");
+  ASSERT_TRUE(ReadFileAt(h, 2, buf, 3, &n));
+  EXPECT_EQ(std::string(buf, n), "345");
+  { std::ofstream(machine.Host("grows.txt"), std::ios::app) << "678"; }
+  ASSERT_TRUE(ReadFileAt(h, 0, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "12345678");
+  ASSERT_TRUE(ReadFileAt(h, 3, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "45678");
+  fs::resize_file(machine.Host("grows.txt"), 2);
+  ASSERT_TRUE(ReadFileAt(h, 0, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "12");
+  ASSERT_TRUE(CloseHandle(h));
 }
 
 TEST_F(HandlesTest, PositionsBeyondFourGigabytes) {
