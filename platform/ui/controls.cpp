@@ -69,6 +69,8 @@ bool Control::SetFocus() {
   if (form_->focus_ == this) return true;
   Control* old = form_->focus_;
   form_->focus_ = this;
+  // The backend's window moves its focus too.
+  Changed();
   if (old && old->OnLostFocus) old->OnLostFocus();
   if (OnGotFocus) OnGotFocus();
   return true;
@@ -116,6 +118,8 @@ void Label::WriteState(StateWriter& out) const {
 // ---------------------------------------------------------------- TextBox
 TextBox::TextBox(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
   SetTabStop(true);
+  // What the user types into lies on the window colour, as in a list.
+  look().backColor = vbWindowBackground;
 }
 void TextBox::SetText(const Text& text) {
   if (text == text_) return;
@@ -193,6 +197,7 @@ void CheckBox::WriteState(StateWriter& out) const {
 // ---------------------------------------------------------------- ListBase
 ListBase::ListBase(Form& form, std::string name, int index) : Control(form, std::move(name), index) {
   SetTabStop(true);
+  look().backColor = vbWindowBackground;
 }
 Text ListBase::List(int index) const {
   if (index < 0 || index >= ListCount()) return Text();

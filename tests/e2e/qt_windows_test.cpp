@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct WindowCase {
   const char* name;  // of the picture, ui-shots/NAME.png
   const char* form;
   int width, height;  // inner size in pixels (twips / 15)
+  bool settings;       // the settings key may be written (the remembered lists live there)
   // Lays out the data folder and gives the command line and the script before the shot.
   std::function<void(const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script)>
       prepare;
@@ -41,14 +43,14 @@ void WriteList(const std::filesystem::path& root, const std::filesystem::path& f
 }
 
 const WindowCase kWindows[] = {
-    {"frmCRC", "frmCRC", 611, 381,
+    {"frmCRC", "frmCRC", 611, 381, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "a" / "one.txt", "one");
        WriteBytes(data / "a" / "sub" / "two.txt", "two two");
        arguments = "/CRC " + WinPath(data / "a");
        script = {"select frmCRC.lvMain 2"};
      }},
-    {"frmCRC-compare-folders", "frmCRC", 611, 381,
+    {"frmCRC-compare-folders", "frmCRC", 611, 381, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "a" / "same.txt", "same");
        WriteBytes(data / "a" / "changed.txt", "before");
@@ -57,7 +59,7 @@ const WindowCase kWindows[] = {
        arguments = "/CPR " + WinPath(data / "a");
        script = {"answer folder " + WinPath(data / "b")};
      }},
-    {"frmCRC-compare-lists", "frmCRC", 611, 381,
+    {"frmCRC-compare-lists", "frmCRC", 611, 381, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "a" / "kept.txt", "kept");
        WriteBytes(data / "a" / "gone.txt", "gone");
@@ -68,39 +70,107 @@ const WindowCase kWindows[] = {
        arguments = "/CML " + WinPath(data / "one.zfl");
        script = {"answer open " + WinPath(data / "two.zfl")};
      }},
-    {"frmFileCRC", "frmFileCRC", 229, 97,
+    {"frmFileCRC", "frmFileCRC", 229, 97, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "file.bin", checksums_e2e::AsciiBytes(3000, 1));
        arguments = "/FCR " + WinPath(data / "file.bin");
        script = {"click frmFileCRC.frCRC(0)"};
      }},
-    {"frmCreateFileList", "frmCreateFileList", 362, 53,
+    {"frmCreateFileList", "frmCreateFileList", 362, 53, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "a" / "one.txt", "one");
        arguments = "/CRL " + WinPath(data / "a");
        script = {"answer save " + WinPath(data / "list.zfl")};
      }},
-    {"frmEraser", "frmEraser", 541, 251,
+    {"frmEraser", "frmEraser", 541, 251, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "tree" / "a.txt", "a");
        WriteBytes(data / "tree" / "sub" / "b.txt", "b");
        arguments = "/DRE " + WinPath(data / "tree");
        script = {"answer msgbox yes"};
      }},
-    {"frmFileLock", "frmFileLock", 476, 46,
+    {"frmMain", "frmMain", 376, 174, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "src" / "a.txt", "a");
+       arguments = "/SCH " + WinPath(data / "src");
+       script = {};
+     }},
+    {"frmMain-expanded", "frmMain", 376, 364, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "src" / "a.txt", "a");
+       arguments = "/SCH " + WinPath(data / "src");
+       script = {"click frmMain.pbOtherOptions", "check frmMain.opNewFilesToNewFolder 1"};
+     }},
+    {"frmMain-report", "frmMain", 376, 364, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "src" / "a.txt", "a");
+       WriteBytes(data / "src" / "sub" / "b.txt", "b");
+       arguments = "/SCH " + WinPath(data / "src");
+       script = {"click frmMain.pbOtherOptions", "set frmMain.cbOut " + WinPath(data / "dst"),
+                 "check frmMain.cxReport 1", "click frmMain.btStart"};
+     }},
+    {"frmMain-job", "frmMain", 376, 174, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "src" / "a.txt", "a");
+       WriteBytes(data / "job.txt", "FolderCopy\r\nfrom:" + WinPath(data / "src") + "\r\nto:" + WinPath(data / "dst") + "\r\n");
+       arguments = "/SYF " + WinPath(data / "job.txt");
+       script = {};
+     }},
+    {"frmDoubles", "frmDoubles", 672, 396, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "d" / "one.txt", "same");
+       WriteBytes(data / "d" / "sub" / "two.txt", "same");
+       WriteBytes(data / "d" / "other.txt", "other");
+       arguments = "/DBL " + WinPath(data / "d");
+       script = {"click frmDoubles.btFind"};
+     }},
+    {"frmSources", "frmSources", 416, 234, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       std::filesystem::create_directories(data / "more");
+       arguments = "/DBL " + WinPath(data / "d");
+       script = {"click frmDoubles.btSources", "answer folder " + WinPath(data / "more"), "click frmSources.btAddSource",
+                 "tick frmSources.lbSources 0 1"};
+     }},
+    {"frmInputBox", "frmInputBox", 415, 38, true,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "d" / "one.txt", "same");
+       WriteBytes(data / "d" / "two.txt", "same");
+       arguments = "/DBL " + WinPath(data / "d");
+       script = {"click frmDoubles.btFind", "menu frmDoubles.mnSelByMask(0)"};
+     }},
+    {"frmEmptyFolders", "frmEmptyFolders", 612, 398, false,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       std::filesystem::create_directories(data / "e" / "empty" / "deeper");
+       WriteBytes(data / "e" / "full" / "file.txt", "content");
+       arguments = "/EFD " + WinPath(data / "e");
+       script = {};
+     }},
+    {"frmFileBase", "frmFileBase", 411, 331, false,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "src" / "one.txt", "one");
+       arguments = "/TOB " + WinPath(data / "src");
+       script = {};
+     }},
+    {"frmEraser-file", "frmEraser", 541, 251, false,
+     [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
+       WriteBytes(data / "gone.txt", "gone");
+       arguments = "/FLE " + WinPath(data / "gone.txt");
+       script = {"answer msgbox yes"};
+     }},
+    {"frmFileLock", "frmFileLock", 476, 46, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "locked.bin", "data");
        arguments = "/LCK " + WinPath(data / "locked.bin");
        script = {};
      }},
-    {"frmSearchText", "frmSearchText", 716, 330,
+    {"frmSearchText", "frmSearchText", 716, 330, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "s" / "one.txt", "hello world");
        WriteBytes(data / "s" / "two.txt", "nothing here");
        arguments = "/SRT " + WinPath(data / "s");
        script = {"set frmSearchText.txMain hello", "click frmSearchText.btFind"};
      }},
-    {"frmWatchFolderSize", "frmWatchFolderSize", 296, 46,
+    {"frmWatchFolderSize", "frmWatchFolderSize", 296, 46, false,
      [](const std::filesystem::path& data, std::string& arguments, std::vector<std::string>& script) {
        WriteBytes(data / "watched" / "file.bin", std::string(5000, 'x'));
        arguments = "/WTH " + WinPath(data / "watched");
@@ -132,7 +202,8 @@ TEST_P(QtWindows, DrawsAtItsSizeWithTheSameTraceAsHeadless) {
   script.push_back("dump");
   script.push_back("shot " + std::string(c.form) + " " + shot.string());
   // Run() runs the script on both backends and compares what they did.
-  auto result = Run(arguments, script);
+  auto result = Run(arguments, script, c.settings ? std::map<std::string, std::string>{{"ZEMFO_REGISTRY_WRITE", "HKCU, HKLM"}}
+                                                  : std::map<std::string, std::string>{});
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
   ASSERT_FALSE(Events("shot").empty());
   EXPECT_FALSE((*Events("shot")[0])["written"].boolean) << "the headless backend draws nothing";

@@ -2,6 +2,7 @@
 // the model both ways.
 #include "platform/ui/qt/FormWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,11 +55,15 @@ QFont FontOf(const Look& look) {
   QFont font;
   if (family.compare(u"MS Sans Serif", Qt::CaseInsensitive) == 0 || family.compare(u"Tahoma", Qt::CaseInsensitive) == 0 ||
       family.compare(u"Arial", Qt::CaseInsensitive) == 0) {
-    font.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    // Where the family is missing, a condensed face comes nearest to its widths:
+    // the texts are laid out for it and a wider one wraps or cuts them.
+    font.setFamilies({family, QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
   } else if (family.compare(u"MS Serif", Qt::CaseInsensitive) == 0 ||
              family.compare(u"Times New Roman", Qt::CaseInsensitive) == 0) {
-    font.setFamilies({family, QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")});
+    font.setFamilies({family, QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("DejaVu Serif"),
+                      QStringLiteral("Serif")});
     font.setStyleHint(QFont::Serif);
   } else {
     font.setFamily(family);
@@ -65,6 +71,10 @@ QFont FontOf(const Look& look) {
   // Points at 96 dots an inch, as 15 twips a pixel means.
   font.setPixelSize(std::max(1, Round(look.fontSize * 96.0 / 72.0)));
   font.setBold(look.fontBold);
+  // Even the condensed DejaVu faces are some 6% wider than the Windows faces the
+  // windows were laid out in: narrowed that much, the longest captions fit.
+  QString face = QFontInfo(font).family();
+  if (face == u"DejaVu Sans Condensed" || face == u"DejaVu Serif Condensed") font.setStretch(82);
   return font;
 }
 
@@ -500,7 +510,11 @@ FormWindow::Entry* FormWindow::Make(Control& c) {
     Own(q->viewport(), e, false);
     w = q;
   } else if (dynamic_cast<Frame*>(&c)) {
-    w = new QGroupBox(parent);
+    // A frame without a border is a plain panel: a group box draws its box always.
+    if (c.look().borderStyle == 0)
+      w = new QWidget(parent);
+    else
+      w = new QGroupBox(parent);
     e.consumesMouse = e.clickOnRelease = true;
   } else if (dynamic_cast<PictureBox*>(&c)) {
     w = new PictureWidget(parent);
@@ -573,6 +587,16 @@ void FormWindow::Sync(bool full) {
       if (dynamic_cast<Frame*>(c)) Make(*c);
     for (Control* c : form_->Controls())
       if (!dynamic_cast<Frame*>(c)) Make(*c);
+    // Tab goes through the controls in the model's tab order.
+    std::vector<Entry*> order;
+    for (auto& e : entries_)
+      if (e->widget && e->widget->focusPolicy() & Qt::TabFocus) order.push_back(e.get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](Entry* a, Entry* b) { return a->control->TabIndex() < b->control->TabIndex(); });
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1]->widget, order[i]->widget);
+    // A control made later lies over those before it, as the model orders them.
+    for (Control* c : form_->Controls())
+      if (QWidget* w = WidgetOf(*c)) w->raise();
     full = true;
   }
   if (full || dirty_) {
@@ -731,9 +755,11 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
     if (dynamic_cast<Label*>(c) || dynamic_cast<PictureBox*>(c) || dynamic_cast<Frame*>(c) ||
         dynamic_cast<CheckBox*>(c)) {
       palette.setColor(QPalette::Window, back);
-      w->setAutoFillBackground(!look.transparent && look.backColor != form_->look().backColor);
+      // Check boxes and frames are never see-through: they may lie over other controls.
+      w->setAutoFillBackground(dynamic_cast<CheckBox*>(c) || dynamic_cast<Frame*>(c) ||
+                               (!look.transparent && look.backColor != form_->look().backColor));
     } else if (dynamic_cast<ListView*>(c) || dynamic_cast<TreeView*>(c) || dynamic_cast<TextBox*>(c) ||
-               dynamic_cast<ListBox*>(c)) {
+               dynamic_cast<ListBase*>(c)) {
       palette.setColor(QPalette::Base, back);
     }
     w->setPalette(palette);
@@ -776,8 +802,8 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
       q->lineEdit()->setReadOnly(combo->Locked());
     }
   } else if (auto* frame = dynamic_cast<Frame*>(c)) {
-    auto* q = static_cast<QGroupBox*>(w);
-    if (q->title() != Q(frame->Caption())) q->setTitle(Q(frame->Caption()));
+    auto* q = qobject_cast<QGroupBox*>(w);
+    if (q && q->title() != Q(frame->Caption())) q->setTitle(Q(frame->Caption()));
   } else if (dynamic_cast<PictureBox*>(c)) {
     static_cast<PictureWidget*>(w)->SetPicture(look.picture, ToQColor(look.backColor, QApplication::palette()),
                                                look.borderStyle != 0 && Picture(look.picture).isNull());
@@ -922,6 +948,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       if (InputBlockedByModal(*form_)) return true;
+      if (itemInput_ && (e.listModel || e.rowModel || e.treeModel)) return false;
       auto* m = static_cast<QMouseEvent*>(event);
       int button = ButtonOf(m->button()), shift = ShiftState(m->modifiers());
       if (event->type() == QEvent::MouseButtonPress) {
@@ -955,6 +982,12 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
       return k->key() == Qt::Key_unknown;
     }
     case QEvent::FocusIn:
+      // A window coming up or back gives the focus to a control of Qt's choosing; the
+      // model chooses (its tab order, or the control it had) and the window follows.
+      if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason || itemInput_) {
+        dirty_ = true;
+        return false;
+      }
       if (c->CanTakeFocus()) c->SetFocus();
       return false;
     default: return false;

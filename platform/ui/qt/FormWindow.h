@@ -49,6 +49,10 @@ class FormWindow : public QWidget {
   QWidget* ItemTarget(const Control& control, int item, bool checkBox, QPoint& at);
   QWidget* NodeTarget(TreeView& tree, Node& node, bool checkBox, QPoint& at);
   QWidget* RowTarget(ListView& view, ListItem& row, QPoint& at);
+  // While set, clicks on the rows, nodes and items of the lists are the script's
+  // select and tick: the item's own input, which takes the focus only as the model
+  // says and is no mouse press or release of the model's (the script's "mouse" is).
+  void SetItemInput(bool on) { itemInput_ = on; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -72,6 +76,7 @@ class FormWindow : public QWidget {
   Form* form_;
   bool dirty_ = true;
   bool made_ = false;
+  bool itemInput_ = false;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::unordered_map<const Control*, Entry*> byControl_;
   struct Owner {

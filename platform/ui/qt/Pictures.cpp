@@ -104,9 +104,12 @@ const char* const kHand[] = {
 }  // namespace
 
 QPixmap Picture(const std::u16string& name) {
-  if (name == u"folder") return Folder();
-  if (name == u"plus") return Plus();
-  if (name == u"tick") return Tick();
+  // Windows name the picture by what it shows, some with its colour too
+  // ("FolderYellow", "TickOrange"): the kind is what counts, in any case.
+  QString kind = QString::fromStdU16String(name).toLower();
+  if (kind.startsWith(u"folder")) return Folder();
+  if (kind.startsWith(u"plus")) return Plus();
+  if (kind.startsWith(u"tick")) return Tick();
   return QPixmap();
 }
 

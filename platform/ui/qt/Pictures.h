@@ -1,5 +1,6 @@
 // The pictures the Qt backend draws for the windows (names as a picture box's
-// look().picture gives them: "folder", "plus", "tick").
+// look().picture gives them: "folder", "plus", "tick", in any case and maybe with
+// the colour after the kind, "FolderYellow").
 #pragma once
 
 #include <string>

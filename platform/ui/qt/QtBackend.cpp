@@ -432,6 +432,12 @@ class QtBackend : public Backend, public ScriptInput {
   static void ClickAt(QWidget* w, QPoint at, int shift = 0) {
     QTest::mouseClick(w, Qt::LeftButton, Modifiers(shift), at);
   }
+  // A click on an item of a list that stands for the script's select or tick.
+  static void ClickItem(FormWindow* window, QWidget* w, QPoint at, int shift = 0) {
+    window->SetItemInput(true);
+    ClickAt(w, at, shift);
+    window->SetItemInput(false);
+  }
 
   void Click(Control& c) override {
     QWidget* w = Target(c);
@@ -495,7 +501,7 @@ class QtBackend : public Backend, public ScriptInput {
     QPoint at;
     QWidget* target = w ? w->ItemTarget(list, index, true, at) : nullptr;
     if (!target) return ScriptInput::Tick(list, index, on);
-    if (list.Selected(index) != on) ClickAt(target, at);
+    if (list.Selected(index) != on) ClickItem(w, target, at);
     return true;
   }
   void Tick(TreeView& tree, Node& node, bool on) override {
@@ -503,14 +509,14 @@ class QtBackend : public Backend, public ScriptInput {
     QPoint at;
     QWidget* target = w ? w->NodeTarget(tree, node, true, at) : nullptr;
     if (!target) return ScriptInput::Tick(tree, node, on);
-    if (node.Checked() != on) ClickAt(target, at);
+    if (node.Checked() != on) ClickItem(w, target, at);
   }
   void Select(ListBox& list, int index, int shift) override {
     FormWindow* w = Ready(list.Parent());
     QPoint at;
     QWidget* target = w ? w->ItemTarget(list, index, false, at) : nullptr;
     if (!target) return ScriptInput::Select(list, index, shift);
-    ClickAt(target, at, shift);
+    ClickItem(w, target, at, shift);
   }
   void Select(ComboBox& box, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Target(box));
@@ -533,14 +539,14 @@ class QtBackend : public Backend, public ScriptInput {
     QPoint at;
     QWidget* target = w ? w->RowTarget(view, row, at) : nullptr;
     if (!target) return ScriptInput::Select(view, row, shift);
-    ClickAt(target, at, shift);
+    ClickItem(w, target, at, shift);
   }
   void Select(TreeView& tree, Node& node) override {
     FormWindow* w = Ready(tree.Parent());
     QPoint at;
     QWidget* target = w ? w->NodeTarget(tree, node, false, at) : nullptr;
     if (!target) return ScriptInput::Select(tree, node);
-    ClickAt(target, at);
+    ClickItem(w, target, at);
   }
   void Key(Form& form, Control* target, int action, int code, int shift) override {
     FormWindow* window = Ready(form);

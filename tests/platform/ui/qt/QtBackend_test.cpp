@@ -624,6 +624,9 @@ TEST(QtPictures, HaveTheSizesAndHotSpotTheWindowsExpect) {
   EXPECT_EQ(ui::qt::Picture(u"plus").size(), QSize(34, 31));
   EXPECT_EQ(ui::qt::Picture(u"tick").size(), QSize(12, 12));
   EXPECT_TRUE(ui::qt::Picture(u"nothing").isNull());
+  // The names the windows give: the kind first, maybe with its colour.
+  EXPECT_EQ(ui::qt::Picture(u"FolderYellow").size(), QSize(34, 31));
+  EXPECT_EQ(ui::qt::Picture(u"TickOrange").size(), QSize(12, 12));
   QCursor hand = ui::qt::HandCursor();
   EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
   EXPECT_EQ(hand.bitmap().size(), QSize(32, 32));
