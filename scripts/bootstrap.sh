@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev zlib1g-dev trash-cli liblnk-utils ripgrep
           rsync jdupes rmlint time)
 # The Qt backend of the window toolkit.
-packages+=(qt6-base-dev libglib2.0-dev)
+packages+=(qt6-base-dev libglib2.0-dev libxcb1-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

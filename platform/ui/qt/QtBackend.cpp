@@ -9,16 +9,23 @@
 #include <optional>
 #include <unordered_map>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 // Before Qt's headers, whose "signals" keyword glib's own headers do not expect.
 #include <glib.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -55,15 +62,55 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
   if (type == QtFatalMsg) std::abort();
 }
 
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// Whether the X server DISPLAY names lets us in.
+bool XDisplayOpens() {
+  if (!Set("DISPLAY")) return false;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool open = connection && !xcb_connection_has_error(connection);
+  if (connection) xcb_disconnect(connection);
+  return open;
+}
+
+// Whether the compositor WAYLAND_DISPLAY names listens, and Qt has its plugin.
+bool WaylandDisplayOpens() {
+  if (!Set("WAYLAND_DISPLAY")) return false;
+  QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  if (plugins.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) return false;
+  std::string path = std::getenv("WAYLAND_DISPLAY");
+  if (path[0] != '/') {
+    if (!Set("XDG_RUNTIME_DIR")) return false;
+    path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool open = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return open;
+}
+
+// Qt ends the process when it cannot open the display it picks: a display that is
+// named but not there (a session gone, no compositor plugin) runs the windows headless.
 bool EnsureApplication() {
   if (QApplication::instance()) return true;
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!(platform && *platform) && !(x && *x) && !(wayland && *wayland)) return false;
   static int argc = 1;
   static char name[] = "Zemfo.exe";
-  static char* argv[] = {name, nullptr};
+  static char platformSwitch[] = "-platform";
+  static char wayland[] = "wayland";
+  static char* argv[] = {name, nullptr, nullptr, nullptr};
+  if (!Set("QT_QPA_PLATFORM") && !XDisplayOpens()) {
+    if (!WaylandDisplayOpens()) return false;
+    argv[argc++] = platformSwitch;
+    argv[argc++] = wayland;
+  }
   qInstallMessageHandler(OnQtMessage);
   auto* app = new QApplication(argc, argv);
   app->setQuitOnLastWindowClosed(false);
@@ -655,7 +702,8 @@ std::unique_ptr<Backend> MakeQt(const StartOptions& options, bool& ok) {
     return nullptr;
   }
   if (!EnsureApplication()) {
-    std::cerr << "ZEMFO_UI: no display for the qt backend (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), using headless\n";
+    std::cerr << "ZEMFO_UI: no display for the qt backend (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) can be "
+                 "opened, using headless\n";
     return headless(options, ok);
   }
   return std::make_unique<QtBackend>(headless, options, ok);

@@ -1,0 +1,69 @@
+// Which backend draws the windows: the Qt one when a display is there (DISPLAY or
+// WAYLAND_DISPLAY), headless otherwise, and ZEMFO_UI forces either. A window's
+// picture tells them apart: only the Qt backend draws one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/e2e/checksums_e2e.h"
+
+namespace {
+
+using checksums_e2e::WinPath;
+using checksums_e2e::WriteBytes;
+
+struct ChoiceCase {
+  const char* name;
+  std::map<std::string, std::string> environment;  // "" leaves a variable out
+  bool drawn;  // by the Qt backend
+  bool saysNoDisplay = false;  // Qt asked for, no display to draw on
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+// The displays named need no server: Qt draws offscreen where QT_QPA_PLATFORM says so.
+const ChoiceCase kChoices[] = {
+    {"NoDisplay", {{"QT_QPA_PLATFORM", ""}}, false},
+    {"X11Display", {{"DISPLAY", ":77"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
+    {"WaylandDisplay", {{"WAYLAND_DISPLAY", "wayland-77"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
+    {"HeadlessForcedOnADisplay", {{"DISPLAY", ":77"}, {"ZEMFO_UI", "headless"}, {"QT_QPA_PLATFORM", "offscreen"}}, false},
+    {"QtForcedWithoutADisplay", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
+    // Where no display can be opened: headless, and it says so (Qt would end the process).
+    {"QtForcedWithNothingToDrawOn", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", ""}}, false, true},
+    {"X11DisplayThatIsNotThere", {{"DISPLAY", ":77"}, {"QT_QPA_PLATFORM", ""}}, false, true},
+    {"WaylandDisplayThatIsNotThere", {{"WAYLAND_DISPLAY", "wayland-77"}, {"QT_QPA_PLATFORM", ""}}, false, true},
+};
+
+class BackendChoice : public checksums_e2e::ChecksumRun, public ::testing::WithParamInterface<ChoiceCase> {
+ protected:
+  void SetUp() override {
+    ChecksumRun::SetUp();
+    alsoQt_ = false;
+  }
+};
+
+TEST_P(BackendChoice, FollowsTheDisplayUnlessZemfoUiSaysOtherwise) {
+  const ChoiceCase& c = GetParam();
+  WriteBytes(data_ / "a" / "one.txt", "one");
+  std::filesystem::path picture = root_ / "window.png";
+  std::filesystem::path runtime = root_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::map<std::string, std::string> environment = {{"ZEMFO_UI", ""}, {"XDG_RUNTIME_DIR", runtime.string()}};
+  for (const auto& [name, value] : c.environment) environment[name] = value;
+  zemfo_test::RunResult result = Run("/CRC " + WinPath(data_ / "a"), {"shot frmCRC " + picture.string()}, environment);
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  std::vector<const checksums_e2e::Json*> shots = Events("shot");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ((*shots[0])["written"].boolean, c.drawn);
+  EXPECT_EQ(std::filesystem::exists(picture), c.drawn);
+  EXPECT_EQ(result.standardError.find("no display for the qt backend") != std::string::npos, c.saysNoDisplay)
+      << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, BackendChoice, ::testing::ValuesIn(kChoices),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
