@@ -254,8 +254,8 @@ void Form::PopupMenu(Menu& menu) {
   if (loaded_ && TK().backend) TK().backend->Popup(*this, menu);
 }
 
-void Form::UserKey(Control* target, int action, int code, int shift) {
-  if (!loaded_ || !enabled_) return;
+int Form::UserKey(Control* target, int action, int code, int shift) {
+  if (!loaded_ || !enabled_) return code;
   // Typing into a named control means it has the focus.
   if (target && target->CanTakeFocus()) target->SetFocus();
   if (!target) target = focus_;
@@ -265,9 +265,9 @@ void Form::UserKey(Control* target, int action, int code, int shift) {
     if (action == 0) Form_KeyDown(value, shift);
     else if (action == 1) Form_KeyUp(value, shift);
     else Form_KeyPress(value);
-    if (!target || value == 0 || !loaded_) return;
+    if (!target || value == 0 || !loaded_) return value;
   }
-  if (!target->Enabled() || !target->Visible()) return;
+  if (!target->Enabled() || !target->Visible()) return value;
   if (action == 0) {
     if (target->OnKeyDown) target->OnKeyDown(value, shift);
   } else if (action == 1) {
@@ -275,6 +275,7 @@ void Form::UserKey(Control* target, int action, int code, int shift) {
   } else if (target->OnKeyPress) {
     target->OnKeyPress(value);
   }
+  return value;
 }
 
 void Form::UserMouse(Control* target, bool down, int button, int shift) {

@@ -638,8 +638,9 @@ class Form {
   Control* FindControl(const std::string& name, int index = -1) const;
   void WriteState(StateWriter& out) const;
   // Key input as the user gives it: to the control with the focus (or `target`),
-  // the form first when KeyPreview is on.
-  void UserKey(Control* target, int action, int code, int shift);  // action 0 down, 1 up, 2 press
+  // the form first when KeyPreview is on. The code as the handlers left it: 0 when
+  // one of them swallowed the key.
+  int UserKey(Control* target, int action, int code, int shift);  // action 0 down, 1 up, 2 press
   void UserMouse(Control* target, bool down, int button, int shift);
   // Unloaded since its last load: the default instance is replaced at its next use.
   bool Stale() const { return renew_ && !loaded_; }

@@ -16,9 +16,6 @@ class CopyRun : public checksums_e2e::ChecksumRun {
  protected:
   // The registry lets the settings key be written, as for an administrator.
   zemfo_test::RunResult RunCopy(const std::string& arguments, const std::vector<std::string>& script) {
-    // Not yet compared with the Qt backend: a path typed into a destination box
-    // that the remembered list holds too comes out one character short there.
-    alsoQt_ = false;
     return Run(arguments, script, {{"ZEMFO_REGISTRY_WRITE", "HKCU, HKLM"}});
   }
   // The copy window on a source folder of the data folder.

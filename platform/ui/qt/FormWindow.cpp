@@ -774,7 +774,11 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
     q->setAlignment(AlignmentOf(look.alignment));
   } else if (auto* box = dynamic_cast<TextBox*>(c)) {
     auto* q = static_cast<QLineEdit*>(w);
-    if (q->text() != Q(box->GetText())) q->setText(Q(box->GetText()));
+    if (q->text() != Q(box->GetText())) {
+      q->setText(Q(box->GetText()));
+      // A text the program sets has the caret where the model puts it (the start).
+      q->setSelection(box->SelStart(), box->SelLength());
+    }
     q->setReadOnly(box->Locked());
     q->setAlignment(AlignmentOf(look.alignment) & Qt::AlignHorizontal_Mask);
     q->setFrame(look.borderStyle != 0);
@@ -798,7 +802,10 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
     }
     if (q->currentIndex() != combo->ListIndex()) q->setCurrentIndex(combo->ListIndex());
     if (q->isEditable()) {
-      if (q->currentText() != Q(combo->GetText())) q->setEditText(Q(combo->GetText()));
+      if (q->currentText() != Q(combo->GetText())) {
+        q->setEditText(Q(combo->GetText()));
+        q->lineEdit()->setSelection(combo->SelStart(), combo->SelLength());
+      }
       q->lineEdit()->setReadOnly(combo->Locked());
     }
   } else if (auto* frame = dynamic_cast<Frame*>(c)) {
@@ -928,7 +935,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
   if (!form_ || InputBlockedByModal(*form_) || (focus && focus != this && owners_.count(focus))) return;
   int shift = ShiftState(event->modifiers());
   if (int code = VirtualKey(event->key())) form_->UserKey(nullptr, 0, code, shift);
-  if (int ascii = AsciiOf(event->text())) form_->UserKey(nullptr, 2, ascii, shift);
+  if (int ascii = AsciiOf(event->text()); ascii && form_) form_->UserKey(nullptr, 2, ascii, shift);
 }
 
 void FormWindow::keyReleaseEvent(QKeyEvent* event) {
@@ -975,11 +982,15 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         if (code) form_->UserKey(c, 1, code, shift);
         return false;
       }
-      if (code) form_->UserKey(c, 0, code, shift);
+      // A handler that sets the code to 0 swallows the key: the control never sees it.
+      bool swallowed = code && form_->UserKey(c, 0, code, shift) == 0;
       int ascii = AsciiOf(k->text());
-      if (ascii && form_ && e.control) form_->UserKey(c, 2, ascii, shift);
+      if (ascii && form_ && e.control) swallowed = form_->UserKey(c, 2, ascii, shift) == 0 || swallowed;
+      if (!form_ || !e.control) return true;
+      // The control does its own part of the key on what the handlers left.
+      if (dirty_) Sync(false);
       // A character without a key is the key press alone, for the handlers.
-      return k->key() == Qt::Key_unknown;
+      return swallowed || k->key() == Qt::Key_unknown;
     }
     case QEvent::FocusIn:
       // A window coming up or back gives the focus to a control of Qt's choosing; the

@@ -228,6 +228,26 @@ TEST_F(QtBackend, TypingChangesTheTextOneCharacterAtATime) {
   EXPECT_EQ(changes, (std::vector<std::string>{"txName_Change a", "txName_Change ab"}));
 }
 
+// The box does its own part of a key (a Backspace deletes) only when no handler
+// swallowed it, and on the text a handler left, the caret at its start as a text the
+// program sets has it.
+TEST_F(QtBackend, AKeyAHandlerSwallowsNeverReachesTheBoxAndOneItLetsThroughActsOnTheHandlersText) {
+  auto* edit = Widget<QLineEdit>("txName");
+  form->txName.OnKeyDown = [this](int& key, int) {
+    if (key == 46) key = 0;
+    if (key == 8) form->txName.SetText(u"новый");
+  };
+  QTest::keyClicks(edit, "abc");
+  QTest::keyClick(edit, Qt::Key_Home);
+  QTest::keyClick(edit, Qt::Key_Delete);
+  EXPECT_EQ(form->txName.GetText(), u"abc");
+  EXPECT_EQ(edit->text(), "abc");
+  QTest::keyClick(edit, Qt::Key_End);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(form->txName.GetText(), u"новый");
+  EXPECT_EQ(edit->text(), QString::fromUtf8("новый"));
+}
+
 TEST_F(QtBackend, CheckBoxClickTicksItInTheModelAndTheWidget) {
   auto* box = Widget<QCheckBox>("chOn");
   QTest::mouseClick(box, Qt::LeftButton);
