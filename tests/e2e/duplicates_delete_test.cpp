@@ -84,6 +84,7 @@ TEST_F(DoublesDelete, SizesOfSeveralGigabytesAddUpInTheCaption) {
 }
 
 TEST_F(DoublesDelete, AFileThatStaysIsNeitherCountedNorMarked) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   machine.MakeFile("a.txt", std::string(3000, 'q'));
   machine.MakeFile("b.txt", std::string(3000, 'q'));
   machine.MakeFile("c.txt", std::string(3000, 'q'));
@@ -101,6 +102,7 @@ TEST_F(DoublesDelete, AFileThatStaysIsNeitherCountedNorMarked) {
 }
 
 TEST_F(DoublesDelete, ACopyOnAnotherVolumeGoesToThatVolumesTrash) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file system mounted in it
   testing_support::SmallDisk disk(machine.Root() + "/volume", 4 << 20);
   if (disk.Path().empty()) GTEST_SKIP() << "no second volume: " << disk.Why();
   std::string bytes = "a copy on another volume";
@@ -134,6 +136,7 @@ TEST_F(DoublesDelete, DeleteKeySendsTheSelectedNodesFileAwayGroupNodesIncluded) 
 }
 
 TEST_F(DoublesDelete, ShiftWithAClickOpensTheFileOrItsFolderAndShowsTheChecksum) {
+  alsoQt_ = false;  // the programs it starts write into the machine while the second run has it
   // Programs that write down how they were started, in place of a real one and of
   // Explorer (found in the Windows folder, as Windows finds it).
   std::string record = machine.Root() + "/started.txt";

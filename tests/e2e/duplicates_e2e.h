@@ -54,6 +54,7 @@ class DoublesRun : public testing_support::TempPrefixTest {
     run.trace = tracePath;
     run.workingDirectory = machine.Data();
     run.environment["ZEMFO_REGISTRY_WRITE"] = "HKCU,HKLM";
+    run.alsoQt = alsoQt_;
     zemfo_test::RunResult result = zemfo_test::RunZemfo(run);
     trace_ = testing_support::ReadTrace(tracePath);
     EXPECT_TRUE(result.started);
@@ -123,6 +124,8 @@ class DoublesRun : public testing_support::TempPrefixTest {
   }
 
   std::vector<Json> trace_;
+  // The run is repeated on the Qt backend and must do the same (see ZemfoRun).
+  bool alsoQt_ = true;
 };
 
 // The checksum of plain ASCII bytes read as text (each byte one character).

@@ -79,6 +79,7 @@ TEST_F(DoublesSearch, GroupsStandInTheOrderTheirSecondFileIsReached) {
 }
 
 TEST_F(DoublesSearch, EmptyAndUnreadableFilesFallIntoTheGroupOfZero) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   machine.MakeFile("a-empty.txt", "");
   machine.MakeFile("b-empty.txt", "");
   machine.MakeFile("c-held.txt", "content nobody can read now");
@@ -248,6 +249,7 @@ TEST_F(DoublesSearch, ASearchWhileTheSourceWindowIsOpenScansEveryListedFolder) {
 // The same file reached twice must never be offered as a copy of itself: the paths
 // below are all one file or one folder.
 TEST_F(DoublesSearch, TheSameFileReachedTwiceIsNeverItsOwnCopy) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no hard link
   machine.MakeFile("start/inner/a.txt", "only copy");
   machine.MakeFile("start/inner/b.txt", "a real copy");
   machine.MakeFile("elsewhere/c.txt", "a real copy");

@@ -298,8 +298,10 @@ RunResult RunZemfo(const ZemfoRun& run) {
   KeepTrace(run);
   std::vector<std::string> headlessTrace = ComparableTrace(run.trace);
   std::map<std::string, std::string> headlessFiles = Files(root, run.trace);
+  // The copy of the machine as it was becomes the Qt run's: one copy per run (a
+  // prefix holds some 30 MB of helper programs).
   fs::rename(root, headless);
-  fs::copy(before, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::rename(before, root);
 
   RunResult qt = RunOnce(run, "qt");
   std::vector<std::string> qtTrace = ComparableTrace(run.trace);
@@ -326,7 +328,6 @@ RunResult RunZemfo(const ZemfoRun& run) {
   // The caller sees the headless run.
   fs::remove_all(root, ignored);
   fs::rename(headless, root);
-  fs::remove_all(before, ignored);
   return result;
 }
 
