@@ -224,10 +224,12 @@ class QtBackend : public Backend, public ScriptInput {
 
   // ------------------------------------------------------------ the loop
   // Brings every window to the model's state and dispatches what Qt has pending.
-  void Service() {
+  // `full`: the lists' rows too, however recently they were synced (the loop goes
+  // idle: the last rows a walk added must show before it waits).
+  void Service(bool full = false) {
     last_ = looked_ = std::chrono::steady_clock::now();
     for (auto& [form, window] : windows_)
-      if (form->Visible() || window->isVisible()) window->Sync(false);
+      if (form->Visible() || window->isVisible()) window->Sync(full);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -249,7 +251,7 @@ class QtBackend : public Backend, public ScriptInput {
     Service();
   }
   WaitResult WaitIdle(std::int64_t timeoutMs) override {
-    Service();
+    Service(true);
     if (inner_->Scripted()) return inner_->WaitIdle(timeoutMs);
     Toolkit& t = TK();
     bool anyVisible = false;

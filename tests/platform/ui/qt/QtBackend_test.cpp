@@ -330,6 +330,38 @@ TEST_F(QtBackend, HandlerChangesShowAtTheNextServicing) {
   EXPECT_TRUE(form->lvRows.ListItems().Item(3)->Selected());
 }
 
+// A walk that ends within the rows' tenth of a second: its last rows show once the
+// loop waits for input, not when the next input comes.
+TEST_F(QtBackend, RowsAddedJustBeforeTheLoopWaitsShowWhileItWaits) {
+  class frmWalk : public ui::Form {
+   public:
+    frmWalk() : ui::Form("frmWalk", u"Обход") {
+      lvRows.Move(0, 0, 3000, 1500);
+      lvRows.ColumnHeaders().Add(u"Файл", 2000);
+      tmTick.SetInterval(50);
+      tmTick.OnTimer = [this] {
+        if (++ticks == 1) {
+          // The rows were synced just now; the walk adds three more and ends.
+          std::this_thread::sleep_for(std::chrono::milliseconds(110));
+          ui::DoEvents();
+          for (const char16_t* row : {u"a.txt", u"b.txt", u"c.txt"}) lvRows.ListItems().Add(row);
+          return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* view = w->objectName() == "frmWalk" ? w->findChild<QTreeView*>("lvRows") : nullptr)
+            shown = view->model()->rowCount();
+        Unload();
+      };
+    }
+    ui::ListView lvRows{*this, "lvRows"};
+    ui::Timer tmTick{*this, "tmTick"};
+    int ticks = 0;
+    int shown = -1;
+  } walk;
+  walk.Show(ui::vbModal);
+  EXPECT_EQ(walk.shown, 3);
+}
+
 TEST_F(QtBackend, ButtonsOfAWindowBelowAModalOneTakeNoInput) {
   class frmModal : public ui::Form {
    public:
