@@ -88,6 +88,7 @@ class FolderToolRun : public ::testing::Test {
     run.script = scriptPath.string();
     run.trace = tracePath.string();
     run.workingDirectory = machine_.Data();
+    run.alsoQt = alsoQt_;
     ProgramRun done;
     done.result = zemfo_test::RunZemfo(run);
     done.trace = testing_support::ReadTrace(tracePath.string());
@@ -145,6 +146,8 @@ class FolderToolRun : public ::testing::Test {
   testing_support::TempPrefix machine_;
   std::vector<std::string> mounts_;
   std::vector<Json> trace_;
+  // The runs are repeated on the Qt backend and must do the same (see ZemfoRun).
+  bool alsoQt_ = true;
 };
 
 }  // namespace foldertools_e2e

@@ -175,6 +175,7 @@ TEST_F(EmptyFolders, AnsweringNoToTheDeletionChangesNothing) {
 }
 
 TEST_F(EmptyFolders, DeleteRemovesTheSelectedFoldersAndMarksEachLine) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   Folder("d/gone/sub");
   File("d/gone/zero");
   File("d/held/busy");
@@ -210,6 +211,7 @@ TEST_F(EmptyFolders, AStartFolderThatIsALinkIsNotSearched) {
 }
 
 TEST_F(EmptyFolders, DeletionLeavesLinkedFoldersAndOtherFileSystemsAlone) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file system mounted in it
   File("outside/keep1", "x");
   File("outside/keep2");
   Folder("d/empty");

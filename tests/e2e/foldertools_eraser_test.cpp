@@ -56,6 +56,7 @@ TEST_F(Eraser, OneFileModeDeletesAReadOnlyFileAtTheFirstTry) {
 }
 
 TEST_F(Eraser, OneFileModeRetriesUntilAnotherProgramReleasesTheFile) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   File("busy.txt", "data");
   auto holder = std::make_unique<testing_support::HeldByAnotherProgram>(machine_.Path("busy.txt"));
   ASSERT_TRUE(holder->Held());
@@ -91,6 +92,7 @@ TEST_F(Eraser, FolderModeDeletesTheWholeTreeHiddenAndReadOnlyFilesIncluded) {
 }
 
 TEST_F(Eraser, FolderModeKeepsRetryingAHeldFileWithItsLineBare) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   File("tree/a.txt", "a");
   File("tree/held.txt", "h");
   File("tree/z.txt", "z");
@@ -158,6 +160,7 @@ TEST_F(Eraser, ALinkIsDeletedAsALinkAndWhatItPointsAtStays) {
 }
 
 TEST_F(Eraser, AFileSystemMountedInsideTheTreeKeepsEveryFile) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file system mounted in it
   std::string why;
   if (!MountTmpfs("tree/mnt", why)) GTEST_SKIP() << why;
   File("tree/a.txt", "a");
@@ -186,6 +189,7 @@ TEST_F(Eraser, ADriveRootIsEmptiedAndThenRetriedUntilTheWindowIsClosed) {
 }
 
 TEST_F(Eraser, TreesOfMoreThan32767ObjectsAreListedAndDeletedWhole) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   constexpr int kFolders = 40;
   constexpr int kFilesPerFolder = 830;  // 33,200 files and 41 folders
   for (int d = 0; d < kFolders; ++d) {

@@ -31,6 +31,7 @@ class FileLock : public foldertools_e2e::FolderToolRun {
 };
 
 TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
+  alsoQt_ = false;  // two runs at once on one machine, which the Qt run's copy would split
   File("data.bin", "contents");
   const Text path = machine_.Path("data.bin");
   auto lock = std::async(std::launch::async, [this] {

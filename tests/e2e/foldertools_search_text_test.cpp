@@ -86,6 +86,7 @@ TEST_F(SearchText, EnterSearchesAndBlankMasksBecomeAllFiles) {
 }
 
 TEST_F(SearchText, EachSearchReplacesTheListAndUnreadableFilesAreLeftOut) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   File("s/a.txt", "alpha");
   File("s/b.txt", "beta alpha");
   File("s/held.txt", "alpha");

@@ -75,6 +75,7 @@ TEST_F(MonitorStrip, TheStripIsTranslucentRoundedAndDrawsItsScaleBeforeItShows) 
 }
 
 TEST_F(MonitorStrip, DiskModeShowsTheVolumeItsTotalAndItsFreeSpace) {
+  alsoQt_ = false;  // the free space of the host's disk changes between the two runs
   auto result = Run("/WTH T:\\", {"wait 2000", "dump"});
   EXPECT_EQ(result.exitCode, 0);
   const std::int64_t total = GetDiskSpace(u"T:\\").TotalBytes / 1048576;
@@ -88,6 +89,7 @@ TEST_F(MonitorStrip, DiskModeShowsTheVolumeItsTotalAndItsFreeSpace) {
 }
 
 TEST_F(MonitorStrip, MemoryModeShowsTheTotalInThousandsOfKilobytesAndTheLoadInPercent) {
+  alsoQt_ = false;  // the memory load of the host changes between the two runs
   Run("/WTH ", {"wait 2000", "dump"});
   EXPECT_EQ(ControlText("frmWatchFolderSize", "frFolder", 0),
             "Оперативная память. Всего " + std::to_string(GetMemoryStatus().TotalPhysKB / 1000) + " Mb");
@@ -131,6 +133,7 @@ TEST_F(MonitorStrip, FolderModeShowsWholeMebibytesAndTheMarkerMovesPerTick) {
 }
 
 TEST_F(MonitorStrip, AMissingFolderShowsNoFolderUntilItComesBack) {
+  alsoQt_ = false;  // the test changes the machine while the run goes on, which a second run would not see alike
   File("w/data.bin", std::string(149796, 'a'));
   File("plain.txt", "x");
   const std::string trace = machine_.Root() + "/watch-trace.jsonl";
