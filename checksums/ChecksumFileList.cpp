@@ -1,18 +1,34 @@
 // The checksum file list: line building and the one reader of the format.
 #include "checksums/ChecksumFileList.h"
 
+#include <charconv>
 #include <string>
 
 #include "support/FileIO.h"
 
-Text ChecksumText(std::int32_t checksum) { return cp::Ascii(std::to_string(checksum)); }
+namespace {
+
+// The decimal form of a checksum appended to a text.
+void AppendChecksum(Text& text, std::int32_t checksum) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, checksum).ptr;
+  for (const char* d = digits; d != end; ++d) text += static_cast<char16_t>(*d);
+}
+
+}  // namespace
+
+Text ChecksumText(std::int32_t checksum) {
+  Text text;
+  AppendChecksum(text, checksum);
+  return text;
+}
 
 Text ChecksumFileListLine(const Text& path, std::int32_t checksum) {
   Text line;
   line.reserve(path.size() + 14);
   line += path;
   line += u';';
-  line += ChecksumText(checksum);
+  AppendChecksum(line, checksum);
   line += u"\r\n";
   return line;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,8 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
     ::close(fd);
     return false;
   }
+  std::vector<Listed> items;
+  items.reserve(64);
   while (struct dirent* e = ::readdir(dir)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -181,10 +184,19 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
       continue;
     item.name = cp::FromUtf8(item.hostName);
     item.upper = vb::UCase(item.name);
-    out.push_back(std::move(item));
+    items.push_back(std::move(item));
   }
   ::closedir(dir);
-  std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.upper < b.upper; });
+  // Sorted by place (names alike without regard to case in the host's order), each
+  // entry then moved once.
+  std::vector<std::uint32_t> order(items.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    int c = items[a].upper.compare(items[b].upper);
+    return c != 0 ? c < 0 : a < b;
+  });
+  out.reserve(out.size() + items.size());
+  for (std::uint32_t i : order) out.push_back(std::move(items[i]));
   return true;
 }
 
@@ -364,7 +376,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
       item.name = mask;
       search->entries.emplace_back();
       Fill(search->entries.back(), hostPath, item, dirStat.st_dev, Text());
-      data = search->entries[0];
+      data = std::move(search->entries[0]);  // each record is given out once
       search->next = 1;
       HANDLE handle = kernel::NewHandleValue();
       std::lock_guard<std::mutex> lock(findMutex);
@@ -412,7 +424,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  data = search->entries[0];
+  data = std::move(search->entries[0]);  // each record is given out once
   search->next = 1;
   HANDLE handle = kernel::NewHandleValue();
   std::lock_guard<std::mutex> lock(findMutex);
@@ -426,7 +438,7 @@ bool FindNextFileA(HANDLE find, WIN32_FIND_DATA& data) {
   if (it == Searches().end()) return kernel::Fail(ERROR_INVALID_HANDLE);
   FindSearch& s = *it->second;
   if (s.next >= s.entries.size()) return kernel::Fail(ERROR_NO_MORE_FILES);
-  data = s.entries[s.next++];
+  data = std::move(s.entries[s.next++]);  // each record is given out once
   return true;
 }
 

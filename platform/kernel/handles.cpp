@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
@@ -38,9 +40,40 @@ struct FileHandle {
   std::int64_t openedLength = -1;
 };
 
+// The open files by handle value, in value order: a flat table, as few are open at
+// once and a walk opens and closes one for every file.
+class HandleTable {
+ public:
+  using Entry = std::pair<win::HANDLE, FileHandle>;
+  FileHandle* Find(win::HANDLE handle) {
+    auto it = At(handle);
+    return it != entries_.end() && it->first == handle ? &it->second : nullptr;
+  }
+  void Insert(win::HANDLE handle, const FileHandle& file) {
+    auto it = At(handle);
+    if (it != entries_.end() && it->first == handle) it->second = file;
+    else entries_.insert(it, Entry(handle, file));
+  }
+  bool Erase(win::HANDLE handle, FileHandle& erased) {
+    auto it = At(handle);
+    if (it == entries_.end() || it->first != handle) return false;
+    erased = it->second;
+    entries_.erase(it);
+    return true;
+  }
+  std::vector<Entry> TakeAll() { return std::exchange(entries_, {}); }
+
+ private:
+  std::vector<Entry>::iterator At(win::HANDLE handle) {
+    return std::lower_bound(entries_.begin(), entries_.end(), handle,
+                            [](const Entry& e, win::HANDLE h) { return e.first < h; });
+  }
+  std::vector<Entry> entries_;
+};
+
 std::mutex handleMutex;
-std::map<win::HANDLE, FileHandle>& Handles() {
-  static std::map<win::HANDLE, FileHandle> handles;
+HandleTable& Handles() {
+  static HandleTable handles;
   return handles;
 }
 
@@ -128,9 +161,9 @@ bool AnyTaken(const std::string& hostPath, int first, int count) {
 
 bool Lookup(win::HANDLE handle, FileHandle& out) {
   std::lock_guard<std::mutex> lock(handleMutex);
-  auto it = Handles().find(handle);
-  if (it == Handles().end()) return false;
-  out = it->second;
+  const FileHandle* found = Handles().Find(handle);
+  if (!found) return false;
+  out = *found;
   return true;
 }
 
@@ -250,7 +283,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   HANDLE value = kernel::NewHandleValue();
   {
     std::lock_guard<std::mutex> lock(handleMutex);
-    Handles()[value] = h;
+    Handles().Insert(value, h);
   }
   SetLastError(exists && (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                  : ERROR_SUCCESS);
@@ -394,20 +427,19 @@ bool CloseHandle(HANDLE handle) {
   int fd = -1;
   {
     std::lock_guard<std::mutex> lock(handleMutex);
-    auto it = Handles().find(handle);
-    if (it == Handles().end()) return kernel::Fail(ERROR_INVALID_HANDLE);
-    fd = it->second.fd;
-    Handles().erase(it);
+    FileHandle closed;
+    if (!Handles().Erase(handle, closed)) return kernel::Fail(ERROR_INVALID_HANDLE);
+    fd = closed.fd;
   }
   ::close(fd);  // the locks of this open go with it
   return true;
 }
 
 void CloseAllHandles() {
-  std::map<HANDLE, FileHandle> all;
+  std::vector<HandleTable::Entry> all;
   {
     std::lock_guard<std::mutex> lock(handleMutex);
-    all.swap(Handles());
+    all = Handles().TakeAll();
   }
   for (auto& [value, h] : all) ::close(h.fd);
   kernel::CloseAllSearches();
