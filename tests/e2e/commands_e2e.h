@@ -30,9 +30,6 @@ class CommandRun : public checksums_e2e::ChecksumRun {
   void SetUp() override {
     checksums_e2e::ChecksumRun::SetUp();
     prefix_ = root_ / "prefix";
-    // One-shot commands show no windows, and files held by other programs would
-    // not be held for a second run.
-    alsoQt_ = false;
   }
 
   // A host path inside the prefix ("drive_c/WINDOWS/TEMP").

@@ -75,6 +75,7 @@ TEST_F(Punto, TheFolderInTheWindowsFolderWinsOverTheOneInProgramFiles) {
 
 // Rewriting a list that could not be read would keep only the new line.
 TEST_F(Punto, AListHeldByAnotherProgramIsNotRewritten) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   MakePrefix();
   WriteBytes(InProgramFiles() / "prog_ex.dat", "C:\\Other\\a.exe\r\n");
   OpenMachine();

@@ -51,6 +51,7 @@ TEST_F(Scramble, XorCancelledWritesTheContentBackAndStillReportsComplete) {
 }
 
 TEST_F(Scramble, XorOnAFileHeldByAnotherProgramAsksNothingAndLeavesIt) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   const std::filesystem::path file = data_ / "held.txt";
   WriteBytes(file, "must survive");
   MakePrefix();
@@ -84,6 +85,7 @@ TEST_F(Scramble, DxrScramblesEveryFileBelowTheFolderAndTwiceRestoresThem) {
 }
 
 TEST_F(Scramble, DxrLeavesAHeldFileAloneAndScramblesTheOthers) {
+  alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   WriteBytes(data_ / "tree/a.txt", "free one");
   WriteBytes(data_ / "tree/b.txt", "held one");
   MakePrefix();

@@ -145,6 +145,7 @@ class Repair : public Shortcuts {
 };
 
 TEST_F(Repair, ShpPointsTheShortcutAtTheFirstFixedDriveThatHasTheTargetKeepingTheRest) {
+  alsoQt_ = false;  // a shortcut keeps its target's times, which the Qt run's copy of the machine has anew
   WriteBytes(root_ / "disk-d/Apps/Редактор/edit.exe", "d");
   WriteBytes(root_ / "disk-f/Apps/Редактор/edit.exe", "f");
   const std::filesystem::path link = data_ / "edit.lnk";
@@ -192,6 +193,7 @@ TEST_F(Repair, ShpLeavesANetworkTargetAlone) {
 }
 
 TEST_F(Repair, FspRepairsTheOneBrokenShortcutOfTheTreeAndSaysShortcutsChecked) {
+  alsoQt_ = false;  // a shortcut keeps its target's times, which the Qt run's copy of the machine has anew
   WriteBytes(root_ / "disk-f/Apps/Редактор/edit.exe", "f");
   WriteBytes(data_ / "tree/here.exe", "x");
   MakeShortcut(data_ / "tree/fine.lnk", {WinPath(data_ / "tree/here.exe"), "", "", "", ""});

@@ -112,6 +112,7 @@ TEST_F(Views, GopWithoutAnAppPathsEntryForExplorerStartsNothing) {
 // The seven lines of the batch: Explorer ended, the program's drive and folder in
 // quotes, the program by its 8.3 name, the Windows folder, Explorer again.
 TEST_F(Views, EasWritesTheSevenLineBatchAndRunsItMinimized) {
+  alsoQt_ = false;  // the batch is named after the clock's second, which may turn between the two runs
   const std::filesystem::path exe = data_ / "Long Folder/Program Launcher.exe";
   WriteBytes(exe, "x");
   Run("/EAS " + WinPath(exe), {});
@@ -134,6 +135,7 @@ TEST_F(Views, EasWritesTheSevenLineBatchAndRunsItMinimized) {
 }
 
 TEST_F(Views, RasRunsTheSameBatchForTheShortcutsTarget) {
+  alsoQt_ = false;  // the batch is named after the clock's second, which may turn between the two runs
   const std::filesystem::path exe = data_ / "Папка/игра.exe";
   WriteBytes(exe, "x");
   MakeShortcut(data_ / "игра.lnk", WinPath(exe));
@@ -170,6 +172,7 @@ class BatchRun : public CommandRun {
 };
 
 TEST_F(BatchRun, ThePathsCharactersHaveNoMeaningInTheBatch) {
+  alsoQt_ = false;  // the batch is named after the clock's second, which may turn between the two runs
   WriteBytes(prefix_ / "platform.conf", "[programs]\nexplorer = /bin/true\n");
   MakePrefix();
   const std::filesystem::path folder = data_ / "a & start evil.exe %PATH% ^ (x) !y!";
