@@ -33,26 +33,48 @@ Text ChecksumFileListLine(const Text& path, std::int32_t checksum) {
   return line;
 }
 
-std::vector<ChecksumFileListEntry> ParseChecksumFileList(TextView text) {
-  std::vector<ChecksumFileListEntry> entries;
+void ForEachChecksumFileListEntry(TextView text, const ChecksumFileListVisitor& visit) {
+  // One pass per line: the first two ";" and the CR LF that ends it.
+  const std::size_t size = text.size();
   std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(u"\r\n", start);
-    if (end == TextView::npos) end = text.size();
-    TextView line = text.substr(start, end - start);
-    std::size_t first = line.find(u';');
+  while (start <= size) {
+    std::size_t first = TextView::npos, second = TextView::npos, end = start;
+    for (; end < size; ++end) {
+      char16_t ch = text[end];
+      if (ch == u';') {
+        if (first == TextView::npos)
+          first = end;
+        else if (second == TextView::npos)
+          second = end;
+      } else if (ch == u'\r' && end + 1 < size && text[end + 1] == u'\n') {
+        break;
+      }
+    }
     if (first != TextView::npos) {
-      TextView rest = line.substr(first + 1);
-      TextView checksum = rest.substr(0, rest.find(u';'));
-      if (!checksum.empty()) entries.push_back({Text(line.substr(0, first)), Text(checksum)});
+      std::size_t checksumEnd = second == TextView::npos ? end : second;
+      if (checksumEnd > first + 1)
+        visit(text.substr(start, first - start), text.substr(first + 1, checksumEnd - first - 1));
     }
     start = end + 2;
   }
+}
+
+std::vector<ChecksumFileListEntry> ParseChecksumFileList(TextView text) {
+  std::vector<ChecksumFileListEntry> entries;
+  ForEachChecksumFileListEntry(text, [&](TextView path, TextView checksum) { entries.push_back({Text(path), Text(checksum)}); });
   return entries;
 }
 
 std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Text& path) {
+  std::vector<ChecksumFileListEntry> entries;
+  auto keep = [&](TextView file, TextView checksum) { entries.push_back({Text(file), Text(checksum)}); };
+  if (!ReadChecksumFileList(path, keep)) return std::nullopt;
+  return entries;
+}
+
+bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit) {
   Text text = ReadFileToString(path);
-  if (text.empty()) return std::nullopt;
-  return ParseChecksumFileList(text);
+  if (text.empty()) return false;
+  ForEachChecksumFileListEntry(text, visit);
+  return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct ChecksumFileListEntry {
 // Lines are split at each CR LF pair and fields at every ";". A line without ";"
 // or with an empty second field carries no entry; fields after the second are ignored.
 std::vector<ChecksumFileListEntry> ParseChecksumFileList(TextView text);
+// The same entries one by one, as views into text.
+using ChecksumFileListVisitor = std::function<void(TextView path, TextView checksum)>;
+void ForEachChecksumFileListEntry(TextView text, const ChecksumFileListVisitor& visit);
 
 // The list file read as text and parsed. nullopt when the file yields no text at
 // all (0 bytes, or missing), which readers report as an empty list.
 std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Text& path);
+// The same, handing the entries over one by one; false when the file yields no text.
+bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit);

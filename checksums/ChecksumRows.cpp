@@ -68,21 +68,15 @@ std::optional<Text> ComparisonCellOfFile(const Text& path) {
   return ComparisonCell(checked.crc, *checked.length);
 }
 
-void FileListComparison::AddList(std::vector<ChecksumFileListEntry> entries) {
-  for (ChecksumFileListEntry& entry : entries) {
-    Text key = NameKey(entry.path);
-    ChecksumRow* seen = rows_.Find(key);
-    if (!seen) {
-      ChecksumRow row;
-      row.text = std::move(entry.path);
-      row.key = std::move(key);
-      row.column2 = std::move(entry.checksum);
-      row.colour = kRowRed;
-      rows_.AddKeyed(std::move(row));
-    } else if (seen->column3.empty()) {
-      seen->column3 = std::move(entry.checksum);
-      if (seen->column2 == seen->column3) seen->colour = kRowGreen;
-    }
-    entry = ChecksumFileListEntry();  // the list's memory goes as its rows are made
+void FileListComparison::AddEntry(TextView path, TextView checksum) {
+  key_.assign(u"k");
+  key_.append(FileNamePart(path));
+  if (ui::ListItem* row = rows_.Add(0, key_, path, {checksum})) {
+    row->SetForeColor(kRowRed);
+    return;
   }
+  ui::ListItem* seen = rows_.Item(key_);
+  if (!seen || !seen->SubItemView(2).empty()) return;
+  seen->SetSubItem(2, checksum);
+  if (seen->SubItemView(1) == checksum) seen->SetForeColor(kRowGreen);
 }

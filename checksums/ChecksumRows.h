@@ -1,5 +1,6 @@
-// The rows of the checksum window's two comparison modes, built as plain data that
-// the window then puts into its list. Row keys are "k" and the bare file name and
+// The rows of the checksum window's two comparison modes: the folder comparison's
+// built as plain data that the window then puts into its list, the list comparison's
+// made in the list itself. Row keys are "k" and the bare file name and
 // ignore letter case in every mode, as names on the file system do.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 #include "checksums/ChecksumFileList.h"
 #include "platform/text.h"
+#include "platform/ui/commoncontrols.h"
 
 inline constexpr std::int32_t kRowRed = 255;
 inline constexpr std::int32_t kRowGreen = 32768;
@@ -51,15 +53,16 @@ FolderComparison CompareFolderFiles(const std::vector<Text>& startFiles, const s
 // The comparison cell of a file on disk: fast checksum and length.
 std::optional<Text> ComparisonCellOfFile(const Text& path);
 
-// List against list: one row per bare name, red at its first sighting, green when
-// the second sighting carries the same checksum text.
+// List against list, straight into the window's list (two lists of a million lines
+// are compared without a copy of either): one row per bare name, red at its first
+// sighting with the checksum in column 2, and at its second the checksum in column 3,
+// green when the two texts are the same. The list needs three columns.
 class FileListComparison {
  public:
-  // The entries' texts move into the rows.
-  void AddList(std::vector<ChecksumFileListEntry> entries);
-  const std::vector<ChecksumRow>& Rows() const { return rows_.Rows(); }
-  std::vector<ChecksumRow> TakeRows() { return rows_.Take(); }
+  explicit FileListComparison(ui::ListItems& rows) : rows_(rows) {}
+  void AddEntry(TextView path, TextView checksum);
 
  private:
-  ChecksumRowList rows_;
+  ui::ListItems& rows_;
+  Text key_;  // kept between entries: its room is reused
 };

@@ -79,11 +79,11 @@ void frmCRC::ListFolderChecksums() {
   std::int32_t last = ArrayUpperBound(files);
   for (std::int32_t i = 0; i <= last; ++i) {
     const Text& path = files[static_cast<std::size_t>(i)];
-    ui::ListItem* row = lvMain.ListItems().Add(path);
-    if (row) {
-      FastCRCResult checked = FastCRCAndLength(path, 0);
-      if (checked.length) row->SetSubItem(1, FolderChecksumCell(checked.crc, *checked.length));
-    }
+    FastCRCResult checked = FastCRCAndLength(path, 0);
+    if (checked.length)
+      lvMain.ListItems().Add(0, TextView(), path, {FolderChecksumCell(checked.crc, *checked.length)});
+    else
+      lvMain.ListItems().Add(path);
     Text().swap(files[static_cast<std::size_t>(i)]);  // the row holds the path now
     if (i % 10 == 0) ui::DoEvents();
   }
@@ -128,16 +128,15 @@ void frmCRC::ReloadFileListComparation() {
   lvMain.ColumnHeaders().Item(2)->SetText(ShortenPath(StartPath));
   std::vector<Text> lists{StartPath};
   if (chosen != StartPath) lists.push_back(chosen);
-  FileListComparison comparison;
+  FileListComparison comparison(lvMain.ListItems());
+  auto compare = [&comparison](TextView path, TextView checksum) { comparison.AddEntry(path, checksum); };
   for (const Text& list : lists) {
-    std::optional<std::vector<ChecksumFileListEntry>> entries = ReadChecksumFileList(list);
-    if (!entries) {
+    if (!ReadChecksumFileList(list, compare)) {
+      lvMain.ListItems().Clear();  // the window shows no rows of a comparison it gives up
       ui::MsgBox(u"Файл-Лист " + list + u" пуст", ui::vbInformation, AppTitle);
       QuitProgram();
     }
-    comparison.AddList(std::move(*entries));
   }
-  AddRows(comparison.TakeRows());
 }
 
 void frmCRC::AddRows(std::vector<ChecksumRow> rows) {

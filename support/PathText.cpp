@@ -35,13 +35,15 @@ Text ShortenPath(const Text& path) {
   return path.substr(0, keep) + u"...\\" + path.substr(afterLast);
 }
 
-Text FileNameOf(const Text& path) {
+Text FileNameOf(const Text& path) { return Text(FileNamePart(path)); }
+
+TextView FileNamePart(TextView path) {
   // Walk the separators; the walk ends when one stands at the final position.
   std::size_t p = 0, last = 0;
   while (p < path.size()) {
     last = p;
     std::size_t next = path.find(kBackslash, p);  // 0-based p is the 1-based p + 1
-    p = next == Text::npos ? path.size() : next + 1;
+    p = next == TextView::npos ? path.size() : next + 1;
   }
   return path.substr(last);
 }

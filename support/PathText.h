@@ -10,6 +10,8 @@
 Text ShortenPath(const Text& path);
 // The last component; a trailing "\" does not count as a separator.
 Text FileNameOf(const Text& path);
+// The same part of a path, as a view into it.
+TextView FileNamePart(TextView path);
 // Everything up to and including the last "\"; empty without one.
 Text FolderOf(const Text& path);
 Text AddBackslash(const Text& path);

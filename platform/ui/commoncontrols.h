@@ -2,6 +2,9 @@
 // the common dialog (file open and save).
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -109,33 +112,61 @@ class ColumnHeaders {
   std::vector<std::unique_ptr<ColumnHeader>> columns_;
 };
 
+// A row's texts in one block: its text, key and tag, then its sub-items. A list
+// of a million rows holds a million of these, so each is one allocation with the
+// lengths in front (one code unit each below 32768, else two); a row whose three
+// texts are empty and that has no sub-items holds no block at all.
+class RowTexts {
+ public:
+  static constexpr std::size_t kText = 0, kKey = 1, kTag = 2, kFirstSubItem = 3;
+  RowTexts() = default;
+  RowTexts(const RowTexts&) = delete;
+  RowTexts& operator=(const RowTexts&) = delete;
+  RowTexts(RowTexts&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  RowTexts& operator=(RowTexts&& other) noexcept;
+  ~RowTexts() { delete[] block_; }
+  std::size_t Count() const;         // never below kFirstSubItem
+  TextView Field(std::size_t i) const;  // empty beyond Count()
+  // Field i := text; the fields before it that are missing become empty.
+  void Set(std::size_t i, TextView text);
+  // All the fields at once: the first count of fields (count >= kFirstSubItem).
+  void Assign(const TextView* fields, std::size_t count);
+  void Clear();
+
+ private:
+  char16_t* block_ = nullptr;
+};
+
 class ListItem {
  public:
-  Text GetText() const { return text_; }
-  void SetText(const Text& text);
-  Text Key() const { return key_; }
+  Text GetText() const { return Text(texts_.Field(RowTexts::kText)); }
+  void SetText(TextView text);
+  Text Key() const { return Text(texts_.Field(RowTexts::kKey)); }
   int Index() const { return index_; }  // 1-based
   // Sub-item i (1 to columns - 1): column i + 1. Outside that range: empty text,
   // and a set is refused (false).
   Text SubItems(int i) const;
-  bool SetSubItem(int i, const Text& text);
-  int SubItemCount() const { return static_cast<int>(sub_.size()); }
+  bool SetSubItem(int i, TextView text);
+  int SubItemCount() const { return static_cast<int>(texts_.Count() - RowTexts::kFirstSubItem); }
   Color ForeColor() const { return foreColor_; }
   void SetForeColor(Color color);
   bool Selected() const { return selected_; }
   void SetSelected(bool selected);
-  Text Tag() const { return tag_; }
-  void SetTag(const Text& tag) { tag_ = tag; }
+  Text Tag() const { return Text(texts_.Field(RowTexts::kTag)); }
+  void SetTag(TextView tag) { texts_.Set(RowTexts::kTag, tag); }
+  // The same texts without a copy, valid until the row changes.
+  TextView View() const { return texts_.Field(RowTexts::kText); }
+  TextView KeyView() const { return texts_.Field(RowTexts::kKey); }
+  TextView SubItemView(int i) const;
 
  private:
   friend class ListItems;
   friend class ListView;
   ListView* view_ = nullptr;
-  Text text_, key_, tag_;
-  std::vector<Text> sub_;
+  RowTexts texts_;
   Color foreColor_ = vbWindowText;
-  bool selected_ = false;
   int index_ = 0;
+  bool selected_ = false;
 };
 
 class ListItems {
@@ -144,12 +175,14 @@ class ListItems {
   // index 0 (or Count()+1) adds at the end. nullptr, nothing added, when the key
   // is already present (keys compare without regard to case) or the index is out
   // of range. An empty key adds the row without a key.
-  ListItem* Add(int index, const Text& key, const Text& text);
-  ListItem* Add(const Text& text) { return Add(0, Text(), text); }
+  ListItem* Add(int index, TextView key, TextView text);
+  // The same with the row's first sub-items (those the columns have room for).
+  ListItem* Add(int index, TextView key, TextView text, std::initializer_list<TextView> subItems);
+  ListItem* Add(TextView text) { return Add(0, TextView(), text); }
   int Count() const { return static_cast<int>(items_.size()); }
   ListItem* Item(int index);  // 1-based; nullptr outside
   const ListItem* Item(int index) const;
-  ListItem* Item(const Text& key);  // nullptr when absent
+  ListItem* Item(TextView key);  // nullptr when absent
   bool Remove(int index);
   void Clear();
   auto begin() const { return items_.begin(); }
@@ -158,9 +191,31 @@ class ListItems {
  private:
   friend class ListView;
   friend class ListItem;
+  // The keyed rows by their keys without regard to case: open addressing over the
+  // rows' own keys, so no key is held twice.
+  class KeyIndex {
+   public:
+    static std::uint64_t Hash(TextView key);
+    ListItem* Find(TextView key, std::uint64_t hash) const;
+    void Insert(ListItem* item, std::uint64_t hash);  // its key is not present yet
+    void Erase(const ListItem* item);
+    void Clear();
+
+   private:
+    struct Slot {
+      ListItem* item = nullptr;
+      std::uint64_t hash = 0;
+    };
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two in size, or empty
+    std::size_t used_ = 0;
+  };
   ListView* view_;
-  std::vector<std::unique_ptr<ListItem>> items_;
-  std::unordered_map<Text, ListItem*> keys_;  // upper-cased key
+  std::vector<ListItem*> items_;
+  // The rows themselves, where their addresses stay put; a removed row's place is reused.
+  std::deque<ListItem> store_;
+  std::vector<ListItem*> freePlaces_;
+  KeyIndex keys_;
 };
 
 // Report (details) view with column headers and sub-items.

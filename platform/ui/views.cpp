@@ -1,6 +1,8 @@
 // The list view in report view (columns, keyed rows with sub-items) and the tree
 // view (keyed nodes with check boxes, positions in order of insertion).
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 
 #include "platform/ui/backend.h"
 
@@ -48,15 +50,134 @@ bool ColumnHeaders::Remove(int index) {
 void ColumnHeaders::Clear() { columns_.clear(); }
 
 // ---------------------------------------------------------------- rows
-void ListItem::SetText(const Text& text) { text_ = text; }
-Text ListItem::SubItems(int i) const {
-  if (i < 1 || i > static_cast<int>(sub_.size())) return Text();
-  return sub_[static_cast<std::size_t>(i - 1)];
+namespace {
+
+constexpr std::size_t kLongLength = 0x8000;  // from here on a length takes two units
+constexpr std::size_t kMaxLength = std::size_t{1} << 31;
+
+std::size_t LengthUnits(std::size_t length) { return length < kLongLength ? 1 : 2; }
+
+std::size_t ReadLength(const char16_t*& at) {
+  std::size_t unit = *at++;
+  if (unit < kLongLength) return unit;
+  return ((unit - kLongLength) << 16) | *at++;
 }
-bool ListItem::SetSubItem(int i, const Text& text) {
+
+void WriteLength(char16_t*& at, std::size_t length) {
+  if (length < kLongLength) {
+    *at++ = static_cast<char16_t>(length);
+  } else {
+    *at++ = static_cast<char16_t>(kLongLength | (length >> 16));
+    *at++ = static_cast<char16_t>(length & 0xFFFF);
+  }
+}
+
+// The fields of a block, in a buffer that holds a row's usual few without allocating.
+class FieldViews {
+ public:
+  explicit FieldViews(std::size_t count) : count_(count) {
+    if (count > kInline) more_.resize(count);
+  }
+  TextView& operator[](std::size_t i) { return count_ > kInline ? more_[i] : inline_[i]; }
+  const TextView* data() const { return count_ > kInline ? more_.data() : inline_; }
+
+ private:
+  static constexpr std::size_t kInline = 12;
+  std::size_t count_;
+  TextView inline_[kInline];
+  std::vector<TextView> more_;
+};
+
+// Field count and the lengths from the block's front; at is left on the first character.
+std::size_t ReadHeader(const char16_t* block, const char16_t*& at) {
+  at = block;
+  return ReadLength(at);
+}
+
+}  // namespace
+
+RowTexts& RowTexts::operator=(RowTexts&& other) noexcept {
+  if (this != &other) {
+    delete[] block_;
+    block_ = other.block_;
+    other.block_ = nullptr;
+  }
+  return *this;
+}
+
+std::size_t RowTexts::Count() const {
+  if (!block_) return kFirstSubItem;
+  const char16_t* at = nullptr;
+  return ReadHeader(block_, at);
+}
+
+TextView RowTexts::Field(std::size_t i) const {
+  if (!block_) return TextView();
+  const char16_t* at = nullptr;
+  std::size_t count = ReadHeader(block_, at);
+  if (i >= count) return TextView();
+  std::size_t offset = 0, length = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    std::size_t n = ReadLength(at);
+    if (j < i) offset += n;
+    if (j == i) length = n;
+  }
+  return TextView(at + offset, length);
+}
+
+void RowTexts::Set(std::size_t i, TextView text) {
+  const std::size_t had = Count();
+  const std::size_t count = std::max(had, i + 1);
+  FieldViews fields(count);
+  if (block_) {
+    const char16_t* lengths = nullptr;
+    ReadHeader(block_, lengths);
+    const char16_t* chars = lengths;
+    for (std::size_t j = 0; j < had; ++j) (void)ReadLength(chars);
+    for (std::size_t j = 0; j < had; ++j) {
+      std::size_t n = ReadLength(lengths);
+      fields[j] = TextView(chars, n);
+      chars += n;
+    }
+  }
+  fields[i] = text;
+  Assign(fields.data(), count);
+}
+
+void RowTexts::Assign(const TextView* fields, std::size_t count) {
+  bool empty = count <= kFirstSubItem;
+  std::size_t units = LengthUnits(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    if (fields[j].size() >= kMaxLength) throw std::length_error("row text too long");
+    units += LengthUnits(fields[j].size()) + fields[j].size();
+    empty = empty && fields[j].empty();
+  }
+  char16_t* block = nullptr;
+  if (!empty) {
+    block = new char16_t[units];
+    char16_t* at = block;
+    WriteLength(at, count);
+    for (std::size_t j = 0; j < count; ++j) WriteLength(at, fields[j].size());
+    for (std::size_t j = 0; j < count; ++j) at = std::copy(fields[j].begin(), fields[j].end(), at);
+  }
+  delete[] block_;
+  block_ = block;
+}
+
+void RowTexts::Clear() {
+  delete[] block_;
+  block_ = nullptr;
+}
+
+void ListItem::SetText(TextView text) { texts_.Set(RowTexts::kText, text); }
+TextView ListItem::SubItemView(int i) const {
+  if (i < 1 || i > SubItemCount()) return TextView();
+  return texts_.Field(RowTexts::kFirstSubItem + static_cast<std::size_t>(i - 1));
+}
+Text ListItem::SubItems(int i) const { return Text(SubItemView(i)); }
+bool ListItem::SetSubItem(int i, TextView text) {
   if (i < 1 || i >= view_->columns_.Count()) return false;
-  if (static_cast<int>(sub_.size()) < i) sub_.resize(static_cast<std::size_t>(i));
-  sub_[static_cast<std::size_t>(i - 1)] = text;
+  texts_.Set(RowTexts::kFirstSubItem + static_cast<std::size_t>(i - 1), text);
   return true;
 }
 void ListItem::SetForeColor(Color color) { foreColor_ = color; }
@@ -74,58 +195,153 @@ void ListItem::SetSelected(bool selected) {
     view_->selectedItem_ = nullptr;
 }
 
-ListItem* ListItems::Add(int index, const Text& key, const Text& text) {
+namespace {
+
+// Upper case as vb::UCaseChar gives it, ASCII without the call.
+char16_t FoldChar(char16_t ch) {
+  if (ch < 0x80) return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
+  return vb::UCaseChar(ch);
+}
+
+bool SameFolded(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t ListItems::KeyIndex::Hash(TextView key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char16_t ch : key) {
+    h ^= FoldChar(ch);
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+ListItem* ListItems::KeyIndex::Find(TextView key, std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].item; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && SameFolded(slots_[i].item->KeyView(), key)) return slots_[i].item;
+  return nullptr;
+}
+
+void ListItems::KeyIndex::Insert(ListItem* item, std::uint64_t hash) {
+  // Kept at most 70 % full, so a search ends within a few neighbouring slots.
+  if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].item) i = (i + 1) & mask;
+  slots_[i] = Slot{item, hash};
+  ++used_;
+}
+
+void ListItems::KeyIndex::Grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.item) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].item) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void ListItems::KeyIndex::Erase(const ListItem* item) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = Hash(item->KeyView()) & mask;
+  while (slots_[i].item && slots_[i].item != item) i = (i + 1) & mask;
+  if (!slots_[i].item) return;
+  // Later slots of the run move back into the gap unless their home lies after it.
+  for (std::size_t j = (i + 1) & mask; slots_[j].item; j = (j + 1) & mask) {
+    std::size_t home = slots_[j].hash & mask;
+    bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = Slot{};
+  --used_;
+}
+
+void ListItems::KeyIndex::Clear() {
+  std::vector<Slot>().swap(slots_);
+  used_ = 0;
+}
+
+ListItem* ListItems::Add(int index, TextView key, TextView text) { return Add(index, key, text, {}); }
+
+ListItem* ListItems::Add(int index, TextView key, TextView text, std::initializer_list<TextView> subItems) {
   int count = Count();
   if (index == 0) index = count + 1;
   if (index < 1 || index > count + 1) return nullptr;
-  Text folded;
-  if (!key.empty()) {
-    folded = Fold(key);
-    if (keys_.count(folded)) return nullptr;
+  const std::uint64_t hash = key.empty() ? 0 : KeyIndex::Hash(key);
+  if (!key.empty() && keys_.Find(key, hash)) return nullptr;
+  const std::size_t subs = std::min(subItems.size(), static_cast<std::size_t>(std::max(0, view_->columns_.Count() - 1)));
+  FieldViews fields(RowTexts::kFirstSubItem + subs);
+  fields[RowTexts::kText] = text;
+  fields[RowTexts::kKey] = key;
+  std::copy_n(subItems.begin(), subs, &fields[RowTexts::kFirstSubItem]);
+  RowTexts texts;
+  texts.Assign(fields.data(), RowTexts::kFirstSubItem + subs);
+  ListItem* raw = nullptr;
+  if (freePlaces_.empty()) {
+    raw = &store_.emplace_back();
+  } else {
+    raw = freePlaces_.back();
+    freePlaces_.pop_back();
   }
-  auto item = std::make_unique<ListItem>();
-  item->view_ = view_;
-  item->key_ = key;
-  item->text_ = text;
-  item->foreColor_ = view_->ForeColor();
-  ListItem* raw = item.get();
+  raw->view_ = view_;
+  raw->texts_ = std::move(texts);
+  raw->foreColor_ = view_->ForeColor();
+  raw->selected_ = false;
   if (index == count + 1) {
-    items_.push_back(std::move(item));
+    items_.push_back(raw);
     raw->index_ = index;
   } else {
-    items_.insert(items_.begin() + (index - 1), std::move(item));
+    items_.insert(items_.begin() + (index - 1), raw);
     for (std::size_t i = static_cast<std::size_t>(index - 1); i < items_.size(); ++i)
       items_[i]->index_ = static_cast<int>(i) + 1;
   }
-  if (!key.empty()) keys_.emplace(std::move(folded), raw);
+  if (!key.empty()) keys_.Insert(raw, hash);
   return raw;
 }
 ListItem* ListItems::Item(int index) {
   if (index < 1 || index > Count()) return nullptr;
-  return items_[static_cast<std::size_t>(index - 1)].get();
+  return items_[static_cast<std::size_t>(index - 1)];
 }
 const ListItem* ListItems::Item(int index) const {
   if (index < 1 || index > Count()) return nullptr;
-  return items_[static_cast<std::size_t>(index - 1)].get();
+  return items_[static_cast<std::size_t>(index - 1)];
 }
-ListItem* ListItems::Item(const Text& key) {
-  auto it = keys_.find(Fold(key));
-  return it == keys_.end() ? nullptr : it->second;
-}
+ListItem* ListItems::Item(TextView key) { return key.empty() ? nullptr : keys_.Find(key, KeyIndex::Hash(key)); }
 bool ListItems::Remove(int index) {
   ListItem* item = Item(index);
   if (!item) return false;
   if (view_->selectedItem_ == item) view_->selectedItem_ = nullptr;
-  if (!item->key_.empty()) keys_.erase(Fold(item->key_));
+  if (!item->KeyView().empty()) keys_.Erase(item);
   items_.erase(items_.begin() + (index - 1));
   for (std::size_t i = static_cast<std::size_t>(index - 1); i < items_.size(); ++i)
     items_[i]->index_ = static_cast<int>(i) + 1;
+  item->texts_.Clear();
+  item->selected_ = false;
+  freePlaces_.push_back(item);
   return true;
 }
 void ListItems::Clear() {
   view_->selectedItem_ = nullptr;
   items_.clear();
-  keys_.clear();
+  keys_.Clear();
+  freePlaces_.clear();
+  store_.clear();
 }
 
 ListView::ListView(Form& form, std::string name, int index)
@@ -164,7 +380,7 @@ void ListView::UserItemClick(ListItem& item, int shift) {
 
 void ListView::WriteState(StateWriter& out) const {
   Control::WriteState(out);
-  out.Field("text", selectedItem_ ? selectedItem_->text_ : Text());
+  out.Field("text", selectedItem_ ? selectedItem_->GetText() : Text());
   out.Field("color", look().foreColor);
   out.BeginList("columns");
   for (const auto& c : columns_.columns_) {
@@ -175,11 +391,14 @@ void ListView::WriteState(StateWriter& out) const {
   }
   out.EndList();
   out.BeginList("rows");
-  for (const auto& r : items_.items_) {
+  std::vector<Text> sub;
+  for (const ListItem* r : items_.items_) {
     out.BeginObject();
-    out.Field("text", r->text_);
-    out.Field("key", r->key_);
-    out.Texts("sub", r->sub_);
+    out.Field("text", r->GetText());
+    out.Field("key", r->Key());
+    sub.clear();
+    for (int i = 1; i <= r->SubItemCount(); ++i) sub.push_back(r->SubItems(i));
+    out.Texts("sub", sub);
     out.Field("color", r->foreColor_);
     out.Flag("selected", r->selected_);
     out.EndObject();

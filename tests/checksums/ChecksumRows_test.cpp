@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+
+#include "platform/ui/forms.h"
+#include "tests/testing/UiTesting.h"
 
 namespace {
 
@@ -112,49 +116,65 @@ TEST(CompareFolderFiles, EmptySecondFolderLeavesEveryRowUncoloured) {
   EXPECT_EQ(result.fileCount, 2);
 }
 
-std::vector<ChecksumFileListEntry> Entries(std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
-  std::vector<ChecksumFileListEntry> entries;
-  for (auto& [path, checksum] : list) entries.push_back({path, checksum});
-  return entries;
-}
-
-TEST(FileListComparison, ListComparedWithItselfInOnePassIsAllRed) {
-  FileListComparison comparison;
-  comparison.AddList(Entries({{u"C:\\A\\a", u"1"}, {u"C:\\A\\s\\b", u"-2"}}));
-  ASSERT_EQ(comparison.Rows().size(), 2u);
-  for (const auto& row : comparison.Rows()) {
-    EXPECT_EQ(row.colour, kRowRed);
-    EXPECT_TRUE(row.column3.empty());
+// A window with the comparison's three columns; a list of lines compared into it.
+class FileListRows : public ::testing::Test {
+ protected:
+  class frmRows : public ui::Form {
+   public:
+    frmRows() : ui::Form("frmRows", u"Rows") {
+      for (int i = 0; i < 3; ++i) lvMain.ColumnHeaders().Add(u"c", 1000);
+    }
+    ui::ListView lvMain{*this, "lvMain"};
+  };
+  void SetUp() override {
+    ASSERT_TRUE(harness_.ok);
+    form_ = std::make_unique<frmRows>();
   }
-  EXPECT_EQ(comparison.Rows()[1].key, u"kb");
-  EXPECT_EQ(comparison.Rows()[1].column2, u"-2");
+  void TearDown() override { form_.reset(); }
+  void Add(TextView listText) {
+    FileListComparison comparison(Rows());
+    ForEachChecksumFileListEntry(listText, [&](TextView path, TextView checksum) { comparison.AddEntry(path, checksum); });
+  }
+  ui::ListItems& Rows() { return form_->lvMain.ListItems(); }
+  ui::ListItem& Row(int i) { return *Rows().Item(i); }
+  ui_testing::Harness harness_;
+  std::unique_ptr<frmRows> form_;
+};
+
+TEST_F(FileListRows, ListComparedWithItselfInOnePassIsAllRed) {
+  Add(u"C:\\A\\a;1\r\nC:\\A\\s\\b;-2\r\n");
+  ASSERT_EQ(Rows().Count(), 2);
+  for (const ui::ListItem* row : Rows()) {
+    EXPECT_EQ(row->ForeColor(), kRowRed);
+    EXPECT_TRUE(row->SubItems(2).empty());
+  }
+  EXPECT_EQ(Row(2).Key(), u"kb");
+  EXPECT_EQ(Row(2).SubItems(1), u"-2");
+  EXPECT_EQ(Row(2).SubItemCount(), 1);
 }
 
-TEST(FileListComparison, SecondListFillsColumnThreeAndEqualTextsTurnGreen) {
-  FileListComparison comparison;
-  comparison.AddList(Entries({{u"C:\\A\\same", u"1"}, {u"C:\\A\\diff", u"2"}, {u"C:\\A\\left", u"3"}}));
-  comparison.AddList(Entries({{u"D:\\B\\x\\SAME", u"1"}, {u"D:\\B\\diff", u"+2"}, {u"D:\\B\\right", u"4"}}));
-  const auto& rows = comparison.Rows();
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].text, u"C:\\A\\same");
-  EXPECT_EQ(rows[0].column3, u"1");
-  EXPECT_EQ(rows[0].colour, kRowGreen);
-  EXPECT_EQ(rows[1].column3, u"+2");  // compared as text: +2 is not 2
-  EXPECT_EQ(rows[1].colour, kRowRed);
-  EXPECT_TRUE(rows[2].column3.empty());
-  EXPECT_EQ(rows[2].colour, kRowRed);
-  EXPECT_EQ(rows[3].text, u"D:\\B\\right");
-  EXPECT_EQ(rows[3].column2, u"4");
-  EXPECT_EQ(rows[3].colour, kRowRed);
+TEST_F(FileListRows, SecondListFillsColumnThreeAndEqualTextsTurnGreen) {
+  Add(u"C:\\A\\same;1\r\nC:\\A\\diff;2\r\nC:\\A\\left;3\r\n");
+  Add(u"D:\\B\\x\\SAME;1\r\nD:\\B\\diff;+2\r\nD:\\B\\right;4");
+  ASSERT_EQ(Rows().Count(), 4);
+  EXPECT_EQ(Row(1).GetText(), u"C:\\A\\same");
+  EXPECT_EQ(Row(1).SubItems(2), u"1");
+  EXPECT_EQ(Row(1).ForeColor(), kRowGreen);
+  EXPECT_EQ(Row(2).SubItems(2), u"+2");  // compared as text: +2 is not 2
+  EXPECT_EQ(Row(2).ForeColor(), kRowRed);
+  EXPECT_TRUE(Row(3).SubItems(2).empty());
+  EXPECT_EQ(Row(3).ForeColor(), kRowRed);
+  EXPECT_EQ(Row(4).GetText(), u"D:\\B\\right");
+  EXPECT_EQ(Row(4).SubItems(1), u"4");
+  EXPECT_EQ(Row(4).ForeColor(), kRowRed);
 }
 
-TEST(FileListComparison, NameRepeatedInsideOneListIsItsOwnSecondSighting) {
-  FileListComparison comparison;
-  comparison.AddList(Entries({{u"C:\\A\\n", u"7"}, {u"C:\\A\\s\\n", u"7"}}));
-  comparison.AddList(Entries({{u"D:\\n", u"8"}}));
-  ASSERT_EQ(comparison.Rows().size(), 1u);
-  EXPECT_EQ(comparison.Rows()[0].column3, u"7");
-  EXPECT_EQ(comparison.Rows()[0].colour, kRowGreen);
+TEST_F(FileListRows, NameRepeatedInsideOneListIsItsOwnSecondSighting) {
+  Add(u"C:\\A\\n;7\r\nC:\\A\\s\\N;7\r\n");
+  Add(u"D:\\n;8\r\n");
+  ASSERT_EQ(Rows().Count(), 1);
+  EXPECT_EQ(Row(1).SubItems(2), u"7");
+  EXPECT_EQ(Row(1).ForeColor(), kRowGreen);
 }
 
 }  // namespace

@@ -96,6 +96,55 @@ TEST(ListViewRows, SubItemsExistOnlyForColumns) {
   EXPECT_EQ(row->SubItems(3), u"");
 }
 
+TEST(ListViewRows, LongTextsAndEmptySubItemsKeepTheirPlaces) {
+  Harness h;
+  frmViews f;
+  f.lvMain.ColumnHeaders().Add(0, Text(), u"CRC 2", 2000);
+  ui::ListItem* row = f.lvMain.ListItems().Add(0, u"kLong", u"short");
+  const Text longText(70000, u'ж');
+  row->SetText(longText);
+  ASSERT_TRUE(row->SetSubItem(2, u""));
+  EXPECT_EQ(row->SubItemCount(), 2) << "an empty sub-item still counts";
+  row->SetTag(Text(40000, u't'));
+  ASSERT_TRUE(row->SetSubItem(1, longText.substr(1)));
+  EXPECT_EQ(row->GetText(), longText);
+  EXPECT_EQ(row->Key(), u"kLong");
+  EXPECT_EQ(row->SubItems(1), longText.substr(1));
+  EXPECT_EQ(row->SubItems(2), u"");
+  EXPECT_EQ(row->Tag(), Text(40000, u't'));
+  row->SetText(row->View().substr(69990));  // from the row's own text
+  EXPECT_EQ(row->GetText(), Text(10, u'ж'));
+  EXPECT_EQ(f.lvMain.ListItems().Item(u"KLONG"), row);
+}
+
+TEST(ListViewRows, KeysStayFoundThroughRemovalsAndReuse) {
+  Harness h;
+  frmViews f;
+  auto& rows = f.lvMain.ListItems();
+  auto key = [](int i) { return u"k" + Text(1, static_cast<char16_t>(u'a' + i % 26)) + vb::Str(i); };
+  for (int i = 0; i < 3000; ++i) ASSERT_NE(rows.Add(0, key(i), vb::Str(i)), nullptr);
+  for (int i = 2999; i >= 0; i -= 3) ASSERT_TRUE(rows.Remove(i + 1));
+  for (int i = 0; i < 3000; ++i) {
+    ui::ListItem* row = rows.Item(vb::UCase(key(i)));
+    if (i % 3 == 2) {
+      EXPECT_EQ(row, nullptr) << i;
+    } else {
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_EQ(row->GetText(), vb::Str(i));
+      EXPECT_EQ(rows.Item(row->Index()), row);
+    }
+  }
+  // Removed rows' keys are free again, and new rows take the removed rows' places.
+  for (int i = 2; i < 3000; i += 3) ASSERT_NE(rows.Add(1, key(i), u"again"), nullptr) << i;
+  EXPECT_EQ(rows.Count(), 3000);
+  EXPECT_EQ(rows.Item(key(2))->GetText(), u"again");
+  EXPECT_EQ(rows.Item(key(2))->SubItemCount(), 0);
+  for (int i = 1; i <= rows.Count(); ++i) EXPECT_EQ(rows.Item(i)->Index(), i);
+  rows.Clear();
+  EXPECT_EQ(rows.Item(key(0)), nullptr);
+  EXPECT_NE(rows.Add(0, key(0), u"after clear"), nullptr);
+}
+
 TEST(ListViewRows, NewRowsTakeTheDefaultColourAndSingleSelection) {
   Harness h;
   frmViews f;
