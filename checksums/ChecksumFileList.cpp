@@ -73,8 +73,19 @@ std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Tex
 }
 
 bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit) {
-  Text text = ReadFileToString(path);
-  if (text.empty()) return false;
-  ForEachChecksumFileListEntry(text, visit);
+  // Piece by piece: the lines a piece completes are read at once, the unfinished
+  // last one waits for the next piece.
+  Text rest;
+  bool anyText = false;
+  bool read = ReadFileInPieces(path, [&](TextView piece) {
+    anyText = anyText || !piece.empty();
+    rest.append(piece);
+    std::size_t lastBreak = rest.rfind(u"\r\n");
+    if (lastBreak == Text::npos) return;
+    ForEachChecksumFileListEntry(TextView(rest).substr(0, lastBreak), visit);
+    rest.erase(0, lastBreak + 2);
+  });
+  if (!read || !anyText) return false;
+  ForEachChecksumFileListEntry(rest, visit);
   return true;
 }

@@ -69,14 +69,31 @@ std::optional<Text> ComparisonCellOfFile(const Text& path) {
 }
 
 void FileListComparison::AddEntry(TextView path, TextView checksum) {
-  key_.assign(u"k");
-  key_.append(FileNamePart(path));
-  if (ui::ListItem* row = rows_.Add(0, key_, path, {checksum})) {
+  if (count_ == kAhead) {
+    Compare(waiting_[first_]);
+    first_ = (first_ + 1) % kAhead;
+    --count_;
+  }
+  Waiting& entry = waiting_[(first_ + count_++) % kAhead];
+  entry.path.assign(path);
+  entry.checksum.assign(checksum);
+  entry.key.assign(u"k");
+  entry.key.append(FileNamePart(path));
+  rows_.Expect(entry.key);
+}
+
+void FileListComparison::Finish() {
+  for (; count_ > 0; --count_, first_ = (first_ + 1) % kAhead) Compare(waiting_[first_]);
+  first_ = 0;
+}
+
+void FileListComparison::Compare(const Waiting& entry) {
+  if (ui::ListItem* row = rows_.Add(0, entry.key, entry.path, {entry.checksum})) {
     row->SetForeColor(kRowRed);
     return;
   }
-  ui::ListItem* seen = rows_.Item(key_);
+  ui::ListItem* seen = rows_.Item(entry.key);
   if (!seen || !seen->SubItemView(2).empty()) return;
-  seen->SetSubItem(2, checksum);
-  if (seen->SubItemView(1) == checksum) seen->SetForeColor(kRowGreen);
+  seen->SetSubItem(2, entry.checksum);
+  if (seen->SubItemView(1) == entry.checksum) seen->SetForeColor(kRowGreen);
 }

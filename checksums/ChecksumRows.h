@@ -60,9 +60,18 @@ std::optional<Text> ComparisonCellOfFile(const Text& path);
 class FileListComparison {
  public:
   explicit FileListComparison(ui::ListItems& rows) : rows_(rows) {}
+  // Entries wait a few places in line, so each one's key is fetched while those
+  // before it are compared; Finish compares the ones still waiting.
   void AddEntry(TextView path, TextView checksum);
+  void Finish();
 
  private:
+  struct Waiting {
+    Text path, checksum, key;  // their room is reused
+  };
+  static constexpr std::size_t kAhead = 8;
+  void Compare(const Waiting& entry);
   ui::ListItems& rows_;
-  Text key_;  // kept between entries: its room is reused
+  Waiting waiting_[kAhead];
+  std::size_t first_ = 0, count_ = 0;
 };

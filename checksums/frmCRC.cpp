@@ -137,6 +137,7 @@ void frmCRC::ReloadFileListComparation() {
       QuitProgram();
     }
   }
+  comparison.Finish();
 }
 
 void frmCRC::AddRows(std::vector<ChecksumRow> rows) {

@@ -22,6 +22,8 @@ char16_t AnsiToChar(unsigned char byte);
 unsigned char CharToAnsi(char16_t ch);
 std::string ToAnsi(TextView text);
 Text FromAnsi(std::string_view bytes);
+// The same into text, whose room is reused (a reader converting chunk by chunk).
+void FromAnsi(std::string_view bytes, Text& text);
 // What a text looks like after crossing an ANSI call and coming back.
 Text ThroughAnsi(TextView text);
 // True when every character of the text survives the ANSI page unchanged.

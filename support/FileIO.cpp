@@ -23,38 +23,48 @@ bool EndsWithBackslash(const Text& path) { return !path.empty() && path.back() =
 
 enum class ReadOutcome { Whole, Short, Failed };
 
+// The file opened for the readers (for writing too where it may be: another
+// program's lock that forbids writing then keeps us out), and its length before.
+win::HANDLE OpenForReading(const Text& path, std::int64_t& length) {
+  length = win::GetFileLength(path).value_or(0);
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
+  if (file == win::INVALID_HANDLE_VALUE)
+    file = win::CreateFileA(path, win::GENERIC_READ, kShare, win::OPEN_ALWAYS);
+  return file;
+}
+
+// Reads the length's bytes in chunks, each handed to take. Short: the file became
+// shorter during the read.
+template <typename Take>
+ReadOutcome ReadChunks(win::HANDLE file, std::int64_t length, Take take) {
+  std::string buffer;
+  std::int64_t offset = 0;
+  while (offset < length) {
+    win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(length - offset, kChunk));
+    buffer.resize(want);
+    win::DWORD got = 0;
+    if (!win::ReadFileAt(file, offset, buffer.data(), want, &got)) return ReadOutcome::Failed;
+    if (got == 0) return ReadOutcome::Short;  // the file became shorter since its length was taken
+    take(std::string_view(buffer.data(), got));
+    offset += got;
+  }
+  return ReadOutcome::Whole;
+}
+
 // Reads the file's bytes as text into text. Short: the file became shorter during
 // the read and text holds what was there. Failed: text is empty.
 ReadOutcome ReadIntoText(const Text& path, Text& text) {
   text.clear();
-  std::int64_t length = win::GetFileLength(path).value_or(0);
-  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ | win::GENERIC_WRITE, kShare, win::OPEN_ALWAYS);
-  if (file == win::INVALID_HANDLE_VALUE)
-    file = win::CreateFileA(path, win::GENERIC_READ, kShare, win::OPEN_ALWAYS);
+  std::int64_t length = 0;
+  win::HANDLE file = OpenForReading(path, length);
   if (file == win::INVALID_HANDLE_VALUE) return ReadOutcome::Failed;
   ReadOutcome outcome = ReadOutcome::Whole;
   try {
     // One character per byte: a file whose text cannot be held fails here, not
     // half-way through.
     text.reserve(static_cast<std::size_t>(length));
-    std::string buffer;
-    std::int64_t offset = 0;
-    while (offset < length) {
-      win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(length - offset, kChunk));
-      buffer.resize(want);
-      win::DWORD got = 0;
-      if (!win::ReadFileAt(file, offset, buffer.data(), want, &got)) {
-        text.clear();
-        outcome = ReadOutcome::Failed;
-        break;
-      }
-      if (got == 0) {  // the file became shorter since its length was taken
-        outcome = ReadOutcome::Short;
-        break;
-      }
-      text += cp::FromAnsi(std::string_view(buffer.data(), got));
-      offset += got;
-    }
+    outcome = ReadChunks(file, length, [&](std::string_view bytes) { text += cp::FromAnsi(bytes); });
+    if (outcome == ReadOutcome::Failed) text.clear();
   } catch (const std::bad_alloc&) {
     text = Text();
     outcome = ReadOutcome::Failed;
@@ -67,6 +77,19 @@ ReadOutcome ReadIntoText(const Text& path, Text& text) {
 }
 
 }  // namespace
+
+bool ReadFileInPieces(const Text& path, const std::function<void(TextView piece)>& take) {
+  std::int64_t length = 0;
+  win::HANDLE file = OpenForReading(path, length);
+  if (file == win::INVALID_HANDLE_VALUE) return false;
+  Text piece;
+  ReadOutcome outcome = ReadChunks(file, length, [&](std::string_view bytes) {
+    cp::FromAnsi(bytes, piece);
+    take(piece);
+  });
+  win::CloseHandle(file);
+  return outcome != ReadOutcome::Failed;
+}
 
 Text ReadFileToString(const Text& path) {
   Text text;

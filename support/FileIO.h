@@ -2,6 +2,7 @@
 // every tool builds on (creation of folder paths, permanent deletion, copy, move).
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/text.h"
@@ -9,6 +10,11 @@
 // The whole file, one character per byte; the empty text when the file is empty,
 // missing (it is then created, empty, if its folder exists) or cannot be read.
 Text ReadFileToString(const Text& path);
+// The same text in pieces of at most a mebibyte, handed to take in order as they
+// are read, so a large file is never held whole. False when ReadFileToString would
+// give the empty text for want of an open or a read (the pieces before a failed
+// read have been handed over by then).
+bool ReadFileInPieces(const Text& path, const std::function<void(TextView piece)>& take);
 
 // The same reading, but only a complete one counts: the text of every byte the file
 // had when the read began, or nullopt when the file could not be opened, a read

@@ -38,14 +38,10 @@ Text ShortenPath(const Text& path) {
 Text FileNameOf(const Text& path) { return Text(FileNamePart(path)); }
 
 TextView FileNamePart(TextView path) {
-  // Walk the separators; the walk ends when one stands at the final position.
-  std::size_t p = 0, last = 0;
-  while (p < path.size()) {
-    last = p;
-    std::size_t next = path.find(kBackslash, p);  // 0-based p is the 1-based p + 1
-    p = next == TextView::npos ? path.size() : next + 1;
-  }
-  return path.substr(last);
+  // After the last separator that does not stand at the final position.
+  if (path.size() < 2) return path;
+  std::size_t separator = path.rfind(kBackslash, path.size() - 2);
+  return separator == TextView::npos ? path : path.substr(separator + 1);
 }
 
 Text FolderOf(const Text& path) {

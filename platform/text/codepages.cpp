@@ -171,9 +171,13 @@ std::string ToAnsi(TextView text) {
   return bytes;
 }
 Text FromAnsi(std::string_view bytes) {
-  Text text(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = AnsiToChar(static_cast<unsigned char>(bytes[i]));
+  Text text;
+  FromAnsi(bytes, text);
   return text;
+}
+void FromAnsi(std::string_view bytes, Text& text) {
+  text.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = AnsiToChar(static_cast<unsigned char>(bytes[i]));
 }
 Text ThroughAnsi(TextView text) {
   // ASCII comes back as it went; most texts are nothing else.

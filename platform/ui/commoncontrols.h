@@ -183,6 +183,9 @@ class ListItems {
   ListItem* Item(int index);  // 1-based; nullptr outside
   const ListItem* Item(int index) const;
   ListItem* Item(TextView key);  // nullptr when absent
+  // A hint that key is about to be added or looked up: its place in the index is
+  // fetched into the cache ahead, so filling a large list need not wait for each.
+  void Expect(TextView key) const { keys_.Prefetch(key); }
   bool Remove(int index);
   void Clear();
   auto begin() const { return items_.begin(); }
@@ -200,6 +203,7 @@ class ListItems {
     void Insert(ListItem* item, std::uint64_t hash);  // its key is not present yet
     void Erase(const ListItem* item);
     void Clear();
+    void Prefetch(TextView key) const;
 
    private:
     struct Slot {

@@ -213,11 +213,19 @@ bool SameFolded(TextView a, TextView b) {
 }  // namespace
 
 std::uint64_t ListItems::KeyIndex::Hash(TextView key) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char16_t ch : key) {
-    h ^= FoldChar(ch);
-    h *= 1099511628211ull;
+  // Four folded code units a step, then a final mix for the low bits the slots use.
+  const std::size_t n = key.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t word = FoldChar(key[i]) | std::uint64_t{FoldChar(key[i + 1])} << 16 |
+                         std::uint64_t{FoldChar(key[i + 2])} << 32 | std::uint64_t{FoldChar(key[i + 3])} << 48;
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
   }
+  std::uint64_t tail = 0;
+  for (std::size_t shift = 0; i < n; ++i, shift += 16) tail |= std::uint64_t{FoldChar(key[i])} << shift;
+  h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -270,6 +278,10 @@ void ListItems::KeyIndex::Erase(const ListItem* item) {
   }
   slots_[i] = Slot{};
   --used_;
+}
+
+void ListItems::KeyIndex::Prefetch(TextView key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(key) & (slots_.size() - 1)]);
 }
 
 void ListItems::KeyIndex::Clear() {
