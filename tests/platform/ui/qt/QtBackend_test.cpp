@@ -119,6 +119,7 @@ class frmProbe : public ui::Form {
   ui::Menu mnMain{*this, "mnMain"};
   ui::Menu mnFirst{*this, "mnFirst"};
   ui::Menu mnSecond{*this, "mnSecond"};
+  ui::CommonDialog cdFiles{*this, "cdFiles"};
   std::vector<std::string> events;
   bool refuseClose = false;
 };
@@ -382,19 +383,34 @@ TEST_F(QtBackend, ButtonsOfAWindowBelowAModalOneTakeNoInput) {
 }
 
 // Answers the dialog of that kind once it is up; it runs its own loop, which turns
-// the timers. A dialog that never comes up fails the test instead of hanging it.
+// the timers. A file dialog fills itself in as its folder loads, which may undo
+// an answer typed too soon: the answer is given again while the dialog stays up.
+// A dialog that never goes fails the test instead of hanging it.
 template <class Dialog>
 void WhenUp(std::function<void(Dialog*)> answer) {
   auto* poll = new QTimer(qApp);
   auto tries = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, tries, answer] {
+  auto answered = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, answered, answer] {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dialog && ++*tries < 500) return;
-    poll->stop();
-    poll->deleteLater();
-    if (dialog) return answer(dialog);
-    ADD_FAILURE() << "no dialog came up";
-    if (QWidget* other = QApplication::activeModalWidget()) other->close();
+    ++*tries;
+    if (dialog && *tries % 30 == 1 && *answered < 5) {
+      ++*answered;
+      return answer(dialog);
+    }
+    QWidget* up = QApplication::activeModalWidget();
+    if (*answered && up && !dialog) {
+      ADD_FAILURE() << "another dialog came up: " << up->windowTitle().toStdString();
+      up->close();
+    } else if (*answered && !up) {
+      poll->stop();
+      poll->deleteLater();
+    } else if (*tries >= 500) {
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "the dialog did not come up and go";
+      if (QWidget* other = QApplication::activeModalWidget()) other->close();
+    }
   });
   poll->start(10);
 }
@@ -487,6 +503,45 @@ TEST_F(QtBackend, FolderDialogGivesTheFolderInTheProgramsForm) {
     // A folder may come back with its closing backslash.
     if (chosen.size() > 3 && chosen.back() == u'\\') chosen.pop_back();
     EXPECT_EQ(chosen, c.result);
+  }
+}
+
+// The open and save dialogs offer the program's filters in Qt's form and give the
+// file in the program's form.
+TEST_F(QtBackend, FileDialogsOfferTheFiltersAndGiveTheProgramsPath) {
+  machine.MakeFile("lists/photos.zfl", "list");
+  std::optional<std::string> driveC = testing_support::TempPrefix::HostPath(u"C:\\");
+  ASSERT_TRUE(driveC);
+  struct Case {
+    bool save;
+    std::string typed;  // host path; empty: Cancel
+    Text result;
+  };
+  const Case cases[] = {
+      {false, machine.Host("lists/photos.zfl"), machine.Path("lists/photos.zfl")},
+      {true, *driveC + "/new.zfl", u"C:\\new.zfl"},
+      {false, "", u""},
+  };
+  ui::CommonDialog& dialog = form->cdFiles;
+  dialog.SetFilter(u"Файл-Лист Zemfo *.zfl|*.zfl|Все файлы|*.*");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WhenUp<QFileDialog>([&c](QFileDialog* shown) {
+      EXPECT_EQ(shown->nameFilters(), (QStringList{QString::fromUtf8("Файл-Лист Zemfo *.zfl (*.zfl)"),
+                                                   QString::fromUtf8("Все файлы (*)")}));
+      EXPECT_EQ(shown->acceptMode(), c.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+      auto* edit = shown->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      if (c.typed.empty()) return (void)QTest::keyClick(edit, Qt::Key_Escape);
+      // Typed where a person types it: the name box has the focus.
+      edit->setFocus();
+      edit->setText(QString::fromStdString(c.typed));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    dialog.SetFileName(Text());
+    bool chosen = c.save ? dialog.ShowSave() : dialog.ShowOpen();
+    EXPECT_EQ(chosen, !c.typed.empty());
+    EXPECT_EQ(dialog.FileName(), c.result);
   }
 }
 
