@@ -1,6 +1,8 @@
 // The checksum window: mode choice, layout, row click, Ctrl+A, and the three modes.
 #include "checksums/frmCRC.h"
 
+#include <algorithm>
+
 #include "checksums/ChecksumCells.h"
 #include "checksums/ChecksumFileList.h"
 #include "platform/kernel.h"
@@ -76,15 +78,18 @@ void frmCRC::ListFolderChecksums() {
   std::vector<Text> files;
   FindFiles(StartPath, u"*.*", files, false);
   lvMain.ListItems().Clear();
-  std::int32_t last = ArrayUpperBound(files);
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const Text& path = files[static_cast<std::size_t>(i)];
+  // The paths are taken from the back of the list turned round, which gives its
+  // room back as it empties: the rows and the whole list are never held at once.
+  std::reverse(files.begin(), files.end());
+  for (std::int32_t i = 0; !files.empty(); ++i) {
+    const Text path = std::move(files.back());
+    files.pop_back();
+    if (files.size() < files.capacity() / 2) files.shrink_to_fit();
     FastCRCResult checked = FastCRCAndLength(path, 0);
     if (checked.length)
       lvMain.ListItems().Add(0, TextView(), path, {FolderChecksumCell(checked.crc, *checked.length)});
     else
       lvMain.ListItems().Add(path);
-    Text().swap(files[static_cast<std::size_t>(i)]);  // the row holds the path now
     if (i % 10 == 0) ui::DoEvents();
   }
 }

@@ -219,7 +219,12 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
     }
     for (const Text& name : names) {
       ServiceMessages();
-      files.push_back(folder + name);
+      // In room of its exact size (folder + name gives it twice what it needs): a
+      // walk's list holds every path at once.
+      Text path;
+      path.reserve(folder.size() + name.size());
+      path.append(folder).append(name);
+      files.push_back(std::move(path));
     }
     names.clear();
     names.shrink_to_fit();
