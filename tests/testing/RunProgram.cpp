@@ -325,9 +325,18 @@ RunResult RunZemfo(const ZemfoRun& run) {
   }
   EXPECT_TRUE(qtFiles == headlessFiles) << "the two backends left different files";
 
-  // The caller sees the headless run.
-  fs::remove_all(root, ignored);
-  fs::rename(headless, root);
+  // The caller sees the headless run. A program the Qt run started may still be
+  // writing into that machine: it is moved aside first, then removed.
+  fs::path qtRoot = root.string() + ".qt";
+  fs::remove_all(qtRoot, ignored);
+  fs::rename(root, qtRoot, ignored);
+  std::error_code back;
+  fs::rename(headless, root, back);
+  EXPECT_FALSE(back) << "the machine of the headless run could not be put back: " << back.message();
+  for (int i = 0; i < 100 && fs::exists(qtRoot, ignored); ++i) {
+    fs::remove_all(qtRoot, ignored);
+    if (fs::exists(qtRoot, ignored)) usleep(20000);
+  }
   return result;
 }
 
