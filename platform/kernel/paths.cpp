@@ -597,10 +597,16 @@ std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& kept = Cache();
   if (kept.resolved.empty()) return std::string();  // nothing kept: no events to apply
-  std::size_t ignored = 0;
-  if (LongestKept(kept.resolved, full, components, ignored) == kept.resolved.end()) return std::string();
+  std::size_t before = 0;
+  auto seen = LongestKept(kept.resolved, full, components, before);
+  if (seen == kept.resolved.end()) return std::string();
+  const std::uint64_t generation = kept.resolvedGeneration;
+  const pid_t owner = kept.owner;
   FolderCache& c = CurrentCache();
-  auto it = LongestKept(c.resolved, full, components, count);
+  // Nothing forgotten meanwhile: the prefix seen before the events stands.
+  const bool unchanged = c.resolvedGeneration == generation && c.owner == owner;
+  auto it = unchanged ? seen : LongestKept(c.resolved, full, components, count);
+  if (unchanged) count = before;
   if (it == c.resolved.end()) {
     count = 0;
     return std::string();
@@ -718,15 +724,6 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     return true;
   }
   out.lastName = full.substr(full.rfind(u'\\') + 1);
-  // The path as given, in one conversion: mostly it is there in this very case.
-  // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
-  {
-    exact.reserve(exact.size() + full.size());
-    if (exact.empty() || exact.back() != '/') exact += '/';
-    const std::size_t start = exact.size();
-    cp::AppendUtf8(exact, TextView(full).substr(3));
-    std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
-  }
   // A folder given in another letter case, found before: its walk is known. While
   // it is kept, no folder of the exact form can have come into being on the way, so
   // neither the exact path nor the exact parent needs a look.
@@ -738,17 +735,30 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
   }
   struct stat st;
-  if (known == 0 && ::lstat(exact.c_str(), &st) == 0) {
-    out.host = std::move(exact);
-    out.statKnown = true;
-    out.st = st;
-    return true;
+  if (known == 0) {
+    // The path as given, in one conversion: mostly it is there in this very case.
+    // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
+    exact.reserve(exact.size() + full.size());
+    if (exact.empty() || exact.back() != '/') exact += '/';
+    const std::size_t start = exact.size();
+    cp::AppendUtf8(exact, TextView(full).substr(3));
+    std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
+    if (::lstat(exact.c_str(), &st) == 0) {
+      out.host = std::move(exact);
+      out.statKnown = true;
+      out.st = st;
+      return true;
+    }
   }
+  // The names of the path; below a kept parent only the last one is looked at.
   std::vector<Text> parts;
+  parts.reserve(components);
+  const bool lastOnly = known > 0 && known + 1 == components;
   for (std::size_t pos = 3; pos < full.size();) {
     std::size_t next = full.find(u'\\', pos);
     if (next == Text::npos) next = full.size();
-    parts.push_back(full.substr(pos, next - pos));
+    if (lastOnly && next != full.size()) parts.emplace_back();
+    else parts.push_back(full.substr(pos, next - pos));
     pos = next + 1;
   }
   std::string current = drive->hostRoot;
