@@ -290,8 +290,12 @@ const Text& CurrentDirectory() { return State().currentDir; }
 void SetCurrentDirectoryText(const Text& dir) { State().currentDir = dir; }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined = dir;
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
 }
 
 }  // namespace kernel

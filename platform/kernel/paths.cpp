@@ -264,6 +264,11 @@ struct FolderCache {
   // a change of another name there changes none of them. A short name depends on all.
   std::unordered_map<int, std::unordered_set<Text>> lookedUp;
   std::uint64_t resolvedGeneration = 0;
+  // The kept folder last found as the very parent of a path, while nothing was
+  // forgotten since: the next path in that folder takes it without a look in the map.
+  Text parentKey;
+  std::string parentHost;
+  std::uint64_t parentGeneration = ~std::uint64_t{0};
 };
 constexpr std::size_t kResolvedFolders = 4096;
 constexpr std::size_t kResolvedWatches = 1024;
@@ -597,21 +602,35 @@ std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& kept = Cache();
   if (kept.resolved.empty()) return std::string();  // nothing kept: no events to apply
-  std::size_t before = 0;
-  auto seen = LongestKept(kept.resolved, full, components, before);
-  if (seen == kept.resolved.end()) return std::string();
+  const std::size_t parentEnd = full.rfind(u'\\');
+  const bool sameParent = kept.parentGeneration == kept.resolvedGeneration && parentEnd == kept.parentKey.size() &&
+                          full.compare(0, parentEnd, kept.parentKey) == 0;
+  std::size_t before = components - 1;
+  auto seen = kept.resolved.end();
+  if (!sameParent) {
+    seen = LongestKept(kept.resolved, full, components, before);
+    if (seen == kept.resolved.end()) return std::string();
+  }
   const std::uint64_t generation = kept.resolvedGeneration;
   const pid_t owner = kept.owner;
   FolderCache& c = CurrentCache();
   // Nothing forgotten meanwhile: the prefix seen before the events stands.
-  const bool unchanged = c.resolvedGeneration == generation && c.owner == owner;
-  auto it = unchanged ? seen : LongestKept(c.resolved, full, components, count);
-  if (unchanged) count = before;
-  if (it == c.resolved.end()) {
-    count = 0;
-    return std::string();
+  if (c.resolvedGeneration == generation && c.owner == owner) {
+    count = before;
+    if (sameParent) return c.parentHost;
+  } else {
+    seen = LongestKept(c.resolved, full, components, count);
+    if (seen == c.resolved.end()) {
+      count = 0;
+      return std::string();
+    }
   }
-  return it->second;
+  if (count + 1 == components) {
+    c.parentKey.assign(full, 0, parentEnd);
+    c.parentHost = seen->second;
+    c.parentGeneration = c.resolvedGeneration;
+  }
+  return seen->second;
 }
 
 // Watches every folder from the drive's root down to the parent of host; the
@@ -662,6 +681,7 @@ void RememberResolved(const Text& folder, const std::string& host, std::uint64_t
   FolderCache& c = CurrentCache();
   // A change seen since the watches were taken may have come too late for the walk.
   if (c.resolvedGeneration != generation) return;
+  if (c.resolved.size() >= kResolvedFolders || folder == c.parentKey) c.parentGeneration = ~std::uint64_t{0};
   if (c.resolved.size() >= kResolvedFolders) c.resolved.clear();
   c.resolved[folder] = host;
 }
@@ -784,9 +804,9 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     std::string given = cp::ToUtf8(parts[i]);
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();
-    if (last) parentHost = current;
+    if (last && remember && folderMatched) parentHost = current;  // only the remembering below needs it
     if (::lstat(candidate.c_str(), &st) == 0) {
-      current = candidate;
+      current = std::move(candidate);
       if (last) {
         out.statKnown = true;
         out.st = st;
@@ -801,7 +821,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
       if (!last) folderMatched = true;
       continue;
     }
-    current = candidate;
+    current = std::move(candidate);
     if (last) {
       out.statKnown = true;
       out.statError = lstatError;
@@ -811,7 +831,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
       break;
     }
   }
-  out.host = current;
+  out.host = std::move(current);
   if (remember && folderMatched && out.parentExists) {
     // Kept only when a second walk under the watches finds the same folder.
     std::optional<std::uint64_t> generation = WatchAncestors(drive->hostRoot, parentHost, parts);
