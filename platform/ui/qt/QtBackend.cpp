@@ -290,8 +290,11 @@ class QtBackend : public Backend, public ScriptInput {
   }
 
   // ------------------------------------------------------------ dialogs
+  // Under a script the headless backend takes the script's answer and traces it; the
+  // box comes up all the same and the answer is given in it, as a person gives it.
   int MessageBox(const Text& prompt, int style, const Text& title) override {
-    if (inner_->Scripted()) return inner_->MessageBox(prompt, style, title);
+    std::optional<int> scripted;
+    if (inner_->Scripted()) scripted = inner_->MessageBox(prompt, style, title);
     QMessageBox box;
     box.setWindowTitle(title.empty() ? QStringLiteral("Zemfo") : Q(title));
     box.setText(Q(prompt));
@@ -316,6 +319,17 @@ class QtBackend : public Backend, public ScriptInput {
     std::size_t def = static_cast<std::size_t>((style >> 8) & 3);
     if (def >= made.size()) def = 0;
     box.setDefaultButton(static_cast<QPushButton*>(made[def].first));
+    if (scripted) {
+      QAbstractButton* answer = nullptr;
+      for (auto [button, value] : made)
+        if (value == *scripted) answer = button;
+      QTimer::singleShot(0, &box, [&box, answer] {
+        if (answer)
+          QTest::mouseClick(answer, Qt::LeftButton);
+        else
+          QTest::keyClick(&box, Qt::Key_Escape);
+      });
+    }
     WithDialogLoop([&box] { return box.exec(); });
     int answer = made[def].second;
     bool answered = false;
@@ -328,6 +342,7 @@ class QtBackend : public Backend, public ScriptInput {
     if (!answered)
       for (auto [button, value] : made)
         if (value == vbCancel) answer = vbCancel;
+    if (scripted) return answer;
     inner_->Note("{\"event\":\"msgbox\",\"title\":" + JsonString(title) + ",\"text\":" + JsonString(prompt) +
                  ",\"style\":" + std::to_string(style) + ",\"answer\":" + std::to_string(answer) +
                  ",\"answered\":true}");
@@ -335,14 +350,25 @@ class QtBackend : public Backend, public ScriptInput {
   }
 
   std::optional<Text> InputBox(const Text& prompt, const Text& title, const Text& defaultText) override {
-    if (inner_->Scripted()) return inner_->InputBox(prompt, title, defaultText);
+    std::optional<std::optional<Text>> scripted;
+    if (inner_->Scripted()) scripted = inner_->InputBox(prompt, title, defaultText);
     QInputDialog dialog;
     dialog.setWindowTitle(title.empty() ? QStringLiteral("Zemfo") : Q(title));
     dialog.setLabelText(Q(prompt));
     dialog.setTextValue(Q(defaultText));
     dialog.setInputMode(QInputDialog::TextInput);
+    if (scripted) {
+      // The answer is typed over the offered text and Enter pressed; Escape cancels.
+      QTimer::singleShot(0, &dialog, [&dialog, answer = *scripted] {
+        auto* edit = dialog.findChild<QLineEdit*>();
+        if (!answer || !edit) return QTest::keyClick(&dialog, Qt::Key_Escape);
+        Commit(edit, *answer);
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+    }
     std::optional<Text> result;
     if (WithDialogLoop([&dialog] { return dialog.exec(); }) == QDialog::Accepted) result = T(dialog.textValue());
+    if (scripted) return result;
     // The typed text never goes into the trace.
     inner_->Note("{\"event\":\"input\",\"prompt\":" + JsonString(prompt) + ",\"title\":" + JsonString(title) +
                  ",\"answered\":" + (result ? "true" : "false") + "}");

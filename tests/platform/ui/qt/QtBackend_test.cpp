@@ -86,6 +86,12 @@ class frmProbe : public ui::Form {
     mnSecond.SetCaption(u"Второй");
     mnMain.AddItem(mnFirst);
     mnMain.AddItem(mnSecond);
+    btAsk.Move(4500, 120, 1200, 375);
+    btAsk.SetCaption(u"Спросить");
+    btAsk.OnClick = [this] {
+      int answer = ui::MsgBox(u"Дальше?", ui::vbYesNoCancel | ui::vbQuestion);
+      Note("btAsk_Click " + std::to_string(answer) + " " + cp::ToUtf8(ui::InputBox(u"Маска", u"", u"*.*")));
+    };
     mnFirst.OnClick = [this] { Note("mnFirst_Click"); };
     mnSecond.OnClick = [this] { Note("mnSecond_Click"); };
   }
@@ -120,6 +126,7 @@ class frmProbe : public ui::Form {
   ui::Menu mnFirst{*this, "mnFirst"};
   ui::Menu mnSecond{*this, "mnSecond"};
   ui::CommonDialog cdFiles{*this, "cdFiles"};
+  ui::CommandButton btAsk{*this, "btAsk"};
   std::vector<std::string> events;
   bool refuseClose = false;
 };
@@ -647,6 +654,7 @@ class ScriptedRun {
     std::vector<std::string> events, trace;
     int menuClicks = 0;  // mouse buttons let go over a popup menu
     int listPresses = 0;  // mouse buttons pressed over a list's rows or beside them
+    int boxesShown = 0;   // message and input boxes
   };
   static Result Run(const char* backend, const std::vector<std::string>& lines) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -689,6 +697,8 @@ class ScriptedRun {
       if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QMenu*>(watched)) ++result_.menuClicks;
       if (event->type() == QEvent::MouseButtonPress && qobject_cast<QAbstractItemView*>(watched->parent()))
         ++result_.listPresses;
+      if (event->type() == QEvent::Show && (qobject_cast<QMessageBox*>(watched) || qobject_cast<QInputDialog*>(watched)))
+        ++result_.boxesShown;
       return false;
     }
 
@@ -706,6 +716,20 @@ TEST(QtScript, MouseButtonsOnAListGoDownBesideItsRowsAndPickNone) {
   EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "lbItems_MouseDown 1 0", "lbItems_MouseUp 1 0",
                                                 "tvTree_MouseDown 2 1", "tvTree_MouseUp 2 1", "Form_QueryUnload 0"}));
   EXPECT_EQ(qt.listPresses, 2);
+  EXPECT_EQ(qt.events, headless.events);
+  EXPECT_EQ(qt.trace, headless.trace);
+}
+
+// The script's answers are given in the boxes themselves: a button clicked, a text
+// typed and Enter pressed, Escape for Cancel.
+TEST(QtScript, AnswersAreGivenInTheBoxes) {
+  const std::vector<std::string> lines = {"answer msgbox no", "answer input Привет", "answer cancel", "answer cancel",
+                                          "click frmProbe.btAsk", "click frmProbe.btAsk"};
+  auto headless = ScriptedRun::Run("headless", lines);
+  auto qt = ScriptedRun::Run("qt", lines);
+  EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "btAsk_Click 7 Привет", "btAsk_Click 2 ",
+                                                "Form_QueryUnload 0"}));
+  EXPECT_EQ(qt.boxesShown, 4);
   EXPECT_EQ(qt.events, headless.events);
   EXPECT_EQ(qt.trace, headless.trace);
 }
