@@ -656,6 +656,15 @@ class ScriptedRun {
     int listPresses = 0;  // mouse buttons pressed over a list's rows or beside them
     int boxesShown = 0;   // message and input boxes
   };
+  // The lines run on both backends: the same handlers run and the same trace is
+  // written. The Qt run's result.
+  static Result OnBoth(const std::vector<std::string>& lines) {
+    Result headless = Run("headless", lines);
+    Result qt = Run("qt", lines);
+    EXPECT_EQ(qt.events, headless.events);
+    EXPECT_EQ(qt.trace, headless.trace);
+    return qt;
+  }
   static Result Run(const char* backend, const std::vector<std::string>& lines) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string dir = (std::filesystem::temp_directory_path() / "zemfo-qt-XXXXXX").string();
@@ -711,13 +720,10 @@ TEST(QtScript, MouseButtonsOnAListGoDownBesideItsRowsAndPickNone) {
   const std::vector<std::string> lines = {"mouse frmProbe.lbItems down left", "mouse frmProbe.lbItems up left",
                                           "mouse frmProbe.tvTree down right shift", "mouse frmProbe.tvTree up right shift",
                                           "dump"};
-  auto headless = ScriptedRun::Run("headless", lines);
-  auto qt = ScriptedRun::Run("qt", lines);
+  auto qt = ScriptedRun::OnBoth(lines);
   EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "lbItems_MouseDown 1 0", "lbItems_MouseUp 1 0",
                                                 "tvTree_MouseDown 2 1", "tvTree_MouseUp 2 1", "Form_QueryUnload 0"}));
   EXPECT_EQ(qt.listPresses, 2);
-  EXPECT_EQ(qt.events, headless.events);
-  EXPECT_EQ(qt.trace, headless.trace);
 }
 
 // The script's answers are given in the boxes themselves: a button clicked, a text
@@ -725,25 +731,19 @@ TEST(QtScript, MouseButtonsOnAListGoDownBesideItsRowsAndPickNone) {
 TEST(QtScript, AnswersAreGivenInTheBoxes) {
   const std::vector<std::string> lines = {"answer msgbox no", "answer input Привет", "answer cancel", "answer cancel",
                                           "click frmProbe.btAsk", "click frmProbe.btAsk"};
-  auto headless = ScriptedRun::Run("headless", lines);
-  auto qt = ScriptedRun::Run("qt", lines);
+  auto qt = ScriptedRun::OnBoth(lines);
   EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "btAsk_Click 7 Привет", "btAsk_Click 2 ",
                                                 "Form_QueryUnload 0"}));
   EXPECT_EQ(qt.boxesShown, 4);
-  EXPECT_EQ(qt.events, headless.events);
-  EXPECT_EQ(qt.trace, headless.trace);
 }
 
 TEST(QtScript, MenuItemsAreClickedInTheirPopupAndTheTraceIsTheHeadlessOne) {
   const std::vector<std::string> lines = {"menu frmProbe.mnSecond", "click frmProbe.mnFirst", "dump",
                                           "close frmProbe"};
-  auto headless = ScriptedRun::Run("headless", lines);
-  auto qt = ScriptedRun::Run("qt", lines);
+  auto qt = ScriptedRun::OnBoth(lines);
   EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "mnSecond_Click", "mnFirst_Click",
                                                 "Form_QueryUnload 0"}));
   EXPECT_EQ(qt.menuClicks, 2);
-  EXPECT_EQ(qt.events, headless.events);
-  EXPECT_EQ(qt.trace, headless.trace);
 }
 
 TEST(QtPictures, HaveTheSizesAndHotSpotTheWindowsExpect) {
