@@ -737,6 +737,20 @@ TEST(QtScript, AnswersAreGivenInTheBoxes) {
   EXPECT_EQ(qt.boxesShown, 4);
 }
 
+// The script's select and tick are clicks on the item, but the item's own input:
+// no mouse button of the list's, and the focus only where the model gives it.
+TEST(QtScript, SelectingAndTickingItemsIsTheItemsInputAsHeadless) {
+  const std::vector<std::string> lines = {"tick frmProbe.tvTree kLeaf 1", "dump", "select frmProbe.lbItems 2",
+                                          "select frmProbe.tvTree kRoot", "dump", "close frmProbe"};
+  auto headless = ScriptedRun::Run("headless", lines);
+  auto qt = ScriptedRun::Run("qt", lines);
+  EXPECT_EQ(qt.events, (std::vector<std::string>{"Form_Resize 6000 4500", "tvTree_NodeCheck kLeaf 1", "lbItems_Click 2",
+                                                "tvTree_NodeClick kRoot", "Form_QueryUnload 0"}));
+  EXPECT_EQ(qt.listPresses, 3);
+  EXPECT_EQ(qt.events, headless.events);
+  EXPECT_EQ(qt.trace, headless.trace);
+}
+
 TEST(QtScript, MenuItemsAreClickedInTheirPopupAndTheTraceIsTheHeadlessOne) {
   const std::vector<std::string> lines = {"menu frmProbe.mnSecond", "click frmProbe.mnFirst", "dump",
                                           "close frmProbe"};
