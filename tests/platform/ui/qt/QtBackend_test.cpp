@@ -207,11 +207,13 @@ TEST_F(QtBackend, InputQueuedDuringAWalkIsHandledAtTheNextDoEvents) {
   // The walk has been under way for a while: Qt is serviced at its own pace.
   auto begin = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(10)) ui::DoEvents();
-  std::thread reader([button, at] {
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-      QCoreApplication::postEvent(button, new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                          Qt::NoModifier));
+  // Made here, posted there: Qt's input devices belong to the main thread.
+  std::vector<QEvent*> click;
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    click.push_back(new QMouseEvent(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+  std::thread reader([button, click] {
+    for (QEvent* event : click) QCoreApplication::postEvent(button, event);
   });
   reader.join();
   std::this_thread::sleep_for(std::chrono::microseconds(200));
