@@ -73,19 +73,38 @@ std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Tex
 }
 
 bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit) {
-  // Piece by piece: the lines a piece completes are read at once, the unfinished
-  // last one waits for the next piece.
-  Text rest;
+  // Piece by piece: the lines a piece completes are read in place, and only an
+  // unfinished last line is kept, to be completed by the next piece.
+  Text unfinished;
   bool anyText = false;
   bool read = ReadFileInPieces(path, [&](TextView piece) {
     anyText = anyText || !piece.empty();
-    rest.append(piece);
-    std::size_t lastBreak = rest.rfind(u"\r\n");
-    if (lastBreak == Text::npos) return;
-    ForEachChecksumFileListEntry(TextView(rest).substr(0, lastBreak), visit);
-    rest.erase(0, lastBreak + 2);
+    std::size_t from = 0;
+    if (!unfinished.empty()) {
+      if (unfinished.back() == u'\r' && !piece.empty() && piece.front() == u'\n') {
+        unfinished.pop_back();
+        from = 1;
+      } else {
+        std::size_t lineBreak = piece.find(u"\r\n");
+        if (lineBreak == TextView::npos) {
+          unfinished.append(piece);
+          return;
+        }
+        unfinished.append(piece.substr(0, lineBreak));
+        from = lineBreak + 2;
+      }
+      ForEachChecksumFileListEntry(unfinished, visit);
+      unfinished.clear();
+    }
+    std::size_t lastBreak = piece.rfind(u"\r\n");
+    if (lastBreak == TextView::npos || lastBreak < from) {
+      unfinished.assign(piece.substr(from));
+      return;
+    }
+    ForEachChecksumFileListEntry(piece.substr(from, lastBreak - from), visit);
+    unfinished.assign(piece.substr(lastBreak + 2));
   });
   if (!read || !anyText) return false;
-  ForEachChecksumFileListEntry(rest, visit);
+  ForEachChecksumFileListEntry(unfinished, visit);
   return true;
 }

@@ -1,7 +1,9 @@
 // The two code pages of the machine: Windows-1251 (ANSI, in Windows' own form with
 // its best-fit bytes) and 866 (OEM), plus UTF-8 for host names and traces.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/text.h"
@@ -177,7 +179,26 @@ Text FromAnsi(std::string_view bytes) {
 }
 void FromAnsi(std::string_view bytes, Text& text) {
   text.resize(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = AnsiToChar(static_cast<unsigned char>(bytes[i]));
+  const char* in = bytes.data();
+  char16_t* out = text.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  // Eight bytes of ASCII (most text is) at a time, each widened as it stands.
+  static_assert(std::endian::native == std::endian::little, "the widening writes little-endian code units");
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    if (word & 0x8080808080808080ull) {
+      for (std::size_t j = i; j < i + 8; ++j) out[j] = AnsiToChar(static_cast<unsigned char>(in[j]));
+      continue;
+    }
+    for (std::size_t half = 0; half < 2; ++half) {
+      std::uint64_t four = (word >> (32 * half)) & 0xFFFFFFFFull;
+      std::uint64_t wide = (four & 0xFF) | (four & 0xFF00) << 8 | (four & 0xFF0000) << 16 | (four & 0xFF000000) << 24;
+      std::memcpy(out + i + 4 * half, &wide, 8);
+    }
+  }
+  for (; i < n; ++i) out[i] = AnsiToChar(static_cast<unsigned char>(in[i]));
 }
 Text ThroughAnsi(TextView text) {
   // ASCII comes back as it went; most texts are nothing else.

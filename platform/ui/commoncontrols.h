@@ -166,12 +166,13 @@ class ListItem {
   RowTexts texts_;
   Color foreColor_ = vbWindowText;
   int index_ = 0;
+  std::uint32_t place_ = 0;  // in its list's store
   bool selected_ = false;
 };
 
 class ListItems {
  public:
-  explicit ListItems(ListView& view) : view_(&view) {}
+  explicit ListItems(ListView& view) : view_(&view), keys_(store_) {}
   // index 0 (or Count()+1) adds at the end. nullptr, nothing added, when the key
   // is already present (keys compare without regard to case) or the index is out
   // of range. An empty key adds the row without a key.
@@ -198,19 +199,24 @@ class ListItems {
   // rows' own keys, so no key is held twice.
   class KeyIndex {
    public:
-    static std::uint64_t Hash(TextView key);
-    ListItem* Find(TextView key, std::uint64_t hash) const;
-    void Insert(ListItem* item, std::uint64_t hash);  // its key is not present yet
+    explicit KeyIndex(const std::deque<ListItem>& store) : store_(&store) {}
+    static std::uint32_t Hash(TextView key);
+    ListItem* Find(TextView key, std::uint32_t hash) const;
+    void Insert(const ListItem* item, std::uint32_t hash);  // its key is not present yet
     void Erase(const ListItem* item);
     void Clear();
     void Prefetch(TextView key) const;
 
    private:
+    // Eight bytes a slot, eight slots a cache line: the row by its place in the
+    // store, and its key's hash, which also gives the slot.
     struct Slot {
-      ListItem* item = nullptr;
-      std::uint64_t hash = 0;
+      std::uint32_t hash = 0;
+      std::uint32_t place = 0;  // 0: free; else the row's place + 1
     };
+    ListItem* RowAt(const Slot& slot) const { return const_cast<ListItem*>(&(*store_)[slot.place - 1]); }
     void Grow();
+    const std::deque<ListItem>* store_;
     std::vector<Slot> slots_;  // a power of two in size, or empty
     std::size_t used_ = 0;
   };

@@ -212,7 +212,7 @@ bool SameFolded(TextView a, TextView b) {
 
 }  // namespace
 
-std::uint64_t ListItems::KeyIndex::Hash(TextView key) {
+std::uint32_t ListItems::KeyIndex::Hash(TextView key) {
   // Four folded code units a step, then a final mix for the low bits the slots use.
   const std::size_t n = key.size();
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
@@ -229,24 +229,24 @@ std::uint64_t ListItems::KeyIndex::Hash(TextView key) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
-  return h;
+  return static_cast<std::uint32_t>(h);
 }
 
-ListItem* ListItems::KeyIndex::Find(TextView key, std::uint64_t hash) const {
+ListItem* ListItems::KeyIndex::Find(TextView key, std::uint32_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].item; i = (i + 1) & mask)
-    if (slots_[i].hash == hash && SameFolded(slots_[i].item->KeyView(), key)) return slots_[i].item;
+  for (std::size_t i = hash & mask; slots_[i].place; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && SameFolded(RowAt(slots_[i])->KeyView(), key)) return RowAt(slots_[i]);
   return nullptr;
 }
 
-void ListItems::KeyIndex::Insert(ListItem* item, std::uint64_t hash) {
-  // Kept at most 70 % full, so a search ends within a few neighbouring slots.
-  if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+void ListItems::KeyIndex::Insert(const ListItem* item, std::uint32_t hash) {
+  // Kept at most half full, so a search mostly ends in the cache line it starts in.
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
-  while (slots_[i].item) i = (i + 1) & mask;
-  slots_[i] = Slot{item, hash};
+  while (slots_[i].place) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, item->place_ + 1};
   ++used_;
 }
 
@@ -255,9 +255,9 @@ void ListItems::KeyIndex::Grow() {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (!slot.item) continue;
+    if (!slot.place) continue;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].item) i = (i + 1) & mask;
+    while (slots_[i].place) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
@@ -266,10 +266,10 @@ void ListItems::KeyIndex::Erase(const ListItem* item) {
   if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = Hash(item->KeyView()) & mask;
-  while (slots_[i].item && slots_[i].item != item) i = (i + 1) & mask;
-  if (!slots_[i].item) return;
+  while (slots_[i].place && slots_[i].place != item->place_ + 1) i = (i + 1) & mask;
+  if (!slots_[i].place) return;
   // Later slots of the run move back into the gap unless their home lies after it.
-  for (std::size_t j = (i + 1) & mask; slots_[j].item; j = (j + 1) & mask) {
+  for (std::size_t j = (i + 1) & mask; slots_[j].place; j = (j + 1) & mask) {
     std::size_t home = slots_[j].hash & mask;
     bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (stays) continue;
@@ -295,7 +295,7 @@ ListItem* ListItems::Add(int index, TextView key, TextView text, std::initialize
   int count = Count();
   if (index == 0) index = count + 1;
   if (index < 1 || index > count + 1) return nullptr;
-  const std::uint64_t hash = key.empty() ? 0 : KeyIndex::Hash(key);
+  const std::uint32_t hash = key.empty() ? 0 : KeyIndex::Hash(key);
   if (!key.empty() && keys_.Find(key, hash)) return nullptr;
   const std::size_t subs = std::min(subItems.size(), static_cast<std::size_t>(std::max(0, view_->columns_.Count() - 1)));
   FieldViews fields(RowTexts::kFirstSubItem + subs);
@@ -307,6 +307,7 @@ ListItem* ListItems::Add(int index, TextView key, TextView text, std::initialize
   ListItem* raw = nullptr;
   if (freePlaces_.empty()) {
     raw = &store_.emplace_back();
+    raw->place_ = static_cast<std::uint32_t>(store_.size() - 1);
   } else {
     raw = freePlaces_.back();
     freePlaces_.pop_back();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+
+#include "tests/testing/TempPrefix.h"
 
 namespace {
 
@@ -74,6 +77,40 @@ TEST(ChecksumFileList, ChecksumTextIsKeptAsStored) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].checksum, u"+05");
   EXPECT_EQ(entries[1].checksum, u" 5");
+}
+
+// The reader takes a list a mebibyte at a time: lines that a piece's end cuts,
+// wherever the cut falls, read as the whole text reads.
+class ChecksumFileListFile : public testing_support::TempPrefixTest {};
+
+TEST_F(ChecksumFileListFile, LinesCutByThePiecesReadAsTheWholeText) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  auto line = [](std::size_t length, char fill) {  // "path;7\r\n", length bytes in all
+    return std::string(length - 4, fill) + ";7\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR ends a piece, LF starts the next", line(kPiece + 1, 'a') + line(40, 'b')},
+      {"CR LF starts a piece", line(kPiece + 2, 'a') + line(40, 'b')},
+      {"CR LF ends a piece", line(kPiece, 'a') + line(40, 'b')},
+      {"a line over three pieces", line(40, 'a') + line(2 * kPiece + 100, 'b') + line(40, 'c')},
+      {"a last line without CR LF", line(kPiece - 10, 'a') + std::string(30, 'b') + ";9"},
+      {"a field cut by a piece's end", std::string(kPiece - 2, 'a') + ";12345\r\n"},
+  };
+  for (const Case& c : cases) {
+    machine.MakeFile("list.zfl", c.bytes);
+    std::vector<ChecksumFileListEntry> whole = ParseChecksumFileList(cp::FromAnsi(c.bytes));
+    std::optional<std::vector<ChecksumFileListEntry>> read = ReadChecksumFileList(machine.Path("list.zfl"));
+    ASSERT_TRUE(read) << c.name;
+    ASSERT_EQ(read->size(), whole.size()) << c.name;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_EQ((*read)[i].path, whole[i].path) << c.name << " " << i;
+      EXPECT_EQ((*read)[i].checksum, whole[i].checksum) << c.name << " " << i;
+    }
+  }
 }
 
 }  // namespace

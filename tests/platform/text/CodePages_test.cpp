@@ -38,6 +38,23 @@ TEST(AnsiPage, EveryByteSurvivesTheRoundTrip) {
   EXPECT_TRUE(cp::FitsAnsi(text));
 }
 
+TEST(AnsiPage, TextsOfEveryLengthConvertByteByByte) {
+  // Runs of ASCII are widened eight bytes at a time: a byte past 0x7F anywhere in
+  // such a run, and the bytes after the last run, still take their own characters.
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t high = 0; high <= length; ++high) {
+      std::string bytes;
+      for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(i == high ? 0xC0 + i : 'a' + i);
+      Text wanted;
+      for (char b : bytes) wanted += cp::AnsiToChar(static_cast<unsigned char>(b));
+      Text into = u"room of an earlier, longer text";
+      cp::FromAnsi(bytes, into);
+      EXPECT_EQ(cp::FromAnsi(bytes), wanted) << length << " " << high;
+      EXPECT_EQ(into, wanted) << length << " " << high;
+    }
+  }
+}
+
 TEST(AnsiPage, MissingCharactersTakeTheBestFitByteOrAQuestionMark) {
   struct Case {
     char16_t ch;
