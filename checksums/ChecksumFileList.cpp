@@ -2,6 +2,7 @@
 #include "checksums/ChecksumFileList.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "support/FileIO.h"
@@ -33,13 +34,29 @@ Text ChecksumFileListLine(const Text& path, std::int32_t checksum) {
   return line;
 }
 
+namespace {
+
+// Whether any of four code units is ";" or CR.
+bool HasFieldOrLineEnd(const char16_t* at) {
+  constexpr std::uint64_t kLanes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  auto hasZero = [](std::uint64_t v) { return (v - kLanes) & ~v & kTops; };
+  return hasZero(word ^ (u';' * kLanes)) | hasZero(word ^ (u'\r' * kLanes));
+}
+
+}  // namespace
+
 void ForEachChecksumFileListEntry(TextView text, const ChecksumFileListVisitor& visit) {
-  // One pass per line: the first two ";" and the CR LF that ends it.
+  // One pass per line: the first two ";" and the CR LF that ends it; four code
+  // units at a time where none of them is either.
   const std::size_t size = text.size();
   std::size_t start = 0;
   while (start <= size) {
     std::size_t first = TextView::npos, second = TextView::npos, end = start;
     for (; end < size; ++end) {
+      while (end + 4 <= size && !HasFieldOrLineEnd(text.data() + end)) end += 4;
+      if (end == size) break;
       char16_t ch = text[end];
       if (ch == u';') {
         if (first == TextView::npos)
@@ -67,12 +84,27 @@ std::vector<ChecksumFileListEntry> ParseChecksumFileList(TextView text) {
 
 std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Text& path) {
   std::vector<ChecksumFileListEntry> entries;
-  auto keep = [&](TextView file, TextView checksum) { entries.push_back({Text(file), Text(checksum)}); };
+  auto keep = [&](const ChecksumFileListView* batch, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) entries.push_back({Text(batch[i].path), Text(batch[i].checksum)});
+  };
   if (!ReadChecksumFileList(path, keep)) return std::nullopt;
   return entries;
 }
 
-bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit) {
+bool ReadChecksumFileList(const Text& path, const ChecksumFileListBatch& take) {
+  std::vector<ChecksumFileListView> batch;
+  batch.reserve(kChecksumFileListBatch);
+  // Every entry of a text that is about to change, in batches.
+  auto entriesOf = [&](TextView text) {
+    ForEachChecksumFileListEntry(text, [&](TextView file, TextView checksum) {
+      batch.push_back({file, checksum});
+      if (batch.size() < kChecksumFileListBatch) return;
+      take(batch.data(), batch.size());
+      batch.clear();
+    });
+    if (!batch.empty()) take(batch.data(), batch.size());
+    batch.clear();
+  };
   // Piece by piece: the lines a piece completes are read in place, and only an
   // unfinished last line is kept, to be completed by the next piece.
   Text unfinished;
@@ -93,7 +125,7 @@ bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit
         unfinished.append(piece.substr(0, lineBreak));
         from = lineBreak + 2;
       }
-      ForEachChecksumFileListEntry(unfinished, visit);
+      entriesOf(unfinished);
       unfinished.clear();
     }
     std::size_t lastBreak = piece.rfind(u"\r\n");
@@ -101,10 +133,10 @@ bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit
       unfinished.assign(piece.substr(from));
       return;
     }
-    ForEachChecksumFileListEntry(piece.substr(from, lastBreak - from), visit);
+    entriesOf(piece.substr(from, lastBreak - from));
     unfinished.assign(piece.substr(lastBreak + 2));
   });
   if (!read || !anyText) return false;
-  ForEachChecksumFileListEntry(unfinished, visit);
+  entriesOf(unfinished);
   return true;
 }

@@ -29,5 +29,14 @@ void ForEachChecksumFileListEntry(TextView text, const ChecksumFileListVisitor& 
 // The list file read as text and parsed. nullopt when the file yields no text at
 // all (0 bytes, or missing), which readers report as an empty list.
 std::optional<std::vector<ChecksumFileListEntry>> ReadChecksumFileList(const Text& path);
-// The same, handing the entries over one by one; false when the file yields no text.
-bool ReadChecksumFileList(const Text& path, const ChecksumFileListVisitor& visit);
+// The same without a copy of any entry: the entries handed over in batches of up to
+// kChecksumFileListBatch, as views into the list's text valid while take runs (the
+// file is read piece by piece and never held whole). False when the file yields no
+// text; a read failing half-way may have handed batches over before.
+struct ChecksumFileListView {
+  TextView path;
+  TextView checksum;
+};
+inline constexpr std::size_t kChecksumFileListBatch = 64;
+using ChecksumFileListBatch = std::function<void(const ChecksumFileListView* entries, std::size_t count)>;
+bool ReadChecksumFileList(const Text& path, const ChecksumFileListBatch& take);

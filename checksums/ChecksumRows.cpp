@@ -68,31 +68,27 @@ std::optional<Text> ComparisonCellOfFile(const Text& path) {
   return ComparisonCell(checked.crc, *checked.length);
 }
 
-void FileListComparison::AddEntry(TextView path, TextView checksum) {
-  if (count_ == kAhead) {
-    Compare(waiting_[first_]);
-    first_ = (first_ + 1) % kAhead;
-    --count_;
+void FileListComparison::AddEntries(const ChecksumFileListView* entries, std::size_t count) {
+  if (keys_.size() < count) keys_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    keys_[i].assign(u"k");
+    keys_[i].append(FileNamePart(entries[i].path));
+    rows_.Expect(keys_[i]);
   }
-  Waiting& entry = waiting_[(first_ + count_++) % kAhead];
-  entry.path.assign(path);
-  entry.checksum.assign(checksum);
-  entry.key.assign(u"k");
-  entry.key.append(FileNamePart(path));
-  rows_.Expect(entry.key);
+  for (std::size_t i = 0; i < count; ++i) Compare(keys_[i], entries[i]);
 }
 
-void FileListComparison::Finish() {
-  for (; count_ > 0; --count_, first_ = (first_ + 1) % kAhead) Compare(waiting_[first_]);
-  first_ = 0;
+void FileListComparison::AddEntry(TextView path, TextView checksum) {
+  const ChecksumFileListView entry{path, checksum};
+  AddEntries(&entry, 1);
 }
 
-void FileListComparison::Compare(const Waiting& entry) {
-  if (ui::ListItem* row = rows_.Add(0, entry.key, entry.path, {entry.checksum})) {
+void FileListComparison::Compare(const Text& key, const ChecksumFileListView& entry) {
+  if (ui::ListItem* row = rows_.Add(0, key, entry.path, {entry.checksum})) {
     row->SetForeColor(kRowRed);
     return;
   }
-  ui::ListItem* seen = rows_.Item(entry.key);
+  ui::ListItem* seen = rows_.Item(key);
   if (!seen || !seen->SubItemView(2).empty()) return;
   seen->SetSubItem(2, entry.checksum);
   if (seen->SubItemView(1) == entry.checksum) seen->SetForeColor(kRowGreen);

@@ -60,18 +60,13 @@ std::optional<Text> ComparisonCellOfFile(const Text& path);
 class FileListComparison {
  public:
   explicit FileListComparison(ui::ListItems& rows) : rows_(rows) {}
-  // Entries wait a few places in line, so each one's key is fetched while those
-  // before it are compared; Finish compares the ones still waiting.
+  // A batch's keys are all made, and their places in the list's index fetched,
+  // before the first of them is compared: the fetches overlap.
+  void AddEntries(const ChecksumFileListView* entries, std::size_t count);
   void AddEntry(TextView path, TextView checksum);
-  void Finish();
 
  private:
-  struct Waiting {
-    Text path, checksum, key;  // their room is reused
-  };
-  static constexpr std::size_t kAhead = 8;
-  void Compare(const Waiting& entry);
+  void Compare(const Text& key, const ChecksumFileListView& entry);
   ui::ListItems& rows_;
-  Waiting waiting_[kAhead];
-  std::size_t first_ = 0, count_ = 0;
+  std::vector<Text> keys_;  // their room is reused
 };

@@ -134,7 +134,9 @@ void frmCRC::ReloadFileListComparation() {
   std::vector<Text> lists{StartPath};
   if (chosen != StartPath) lists.push_back(chosen);
   FileListComparison comparison(lvMain.ListItems());
-  auto compare = [&comparison](TextView path, TextView checksum) { comparison.AddEntry(path, checksum); };
+  auto compare = [&comparison](const ChecksumFileListView* entries, std::size_t count) {
+    comparison.AddEntries(entries, count);
+  };
   for (const Text& list : lists) {
     if (!ReadChecksumFileList(list, compare)) {
       lvMain.ListItems().Clear();  // the window shows no rows of a comparison it gives up
@@ -142,7 +144,6 @@ void frmCRC::ReloadFileListComparation() {
       QuitProgram();
     }
   }
-  comparison.Finish();
 }
 
 void frmCRC::AddRows(std::vector<ChecksumRow> rows) {

@@ -1,6 +1,8 @@
 // The list view in report view (columns, keyed rows with sub-items) and the tree
 // view (keyed nodes with check boxes, positions in order of insertion).
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <stdexcept>
 
@@ -212,15 +214,34 @@ bool SameFolded(TextView a, TextView b) {
 
 }  // namespace
 
+namespace {
+
+// Four code units in one word, each upper-cased as FoldChar does it.
+std::uint64_t FoldedWord(const char16_t* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  constexpr std::uint64_t kHigh = 0xFF80FF80FF80FF80ull, kLanes = 0x0001000100010001ull;
+  if (word & kHigh) {
+    return FoldChar(at[0]) | std::uint64_t{FoldChar(at[1])} << 16 | std::uint64_t{FoldChar(at[2])} << 32 |
+           std::uint64_t{FoldChar(at[3])} << 48;
+  }
+  // All ASCII: each lane below 0x80, so adding keeps within the lane; bit 15 of a
+  // lane tells "at least 'a'" and "past 'z'".
+  const std::uint64_t fromA = (word + (0x8000 - u'a') * kLanes) & (0x8000 * kLanes);
+  const std::uint64_t pastZ = (word + (0x8000 - u'z' - 1) * kLanes) & (0x8000 * kLanes);
+  return word - ((fromA & ~pastZ) >> 10);  // 0x8000 >> 10 is the 0x20 between the cases
+}
+
+}  // namespace
+
 std::uint32_t ListItems::KeyIndex::Hash(TextView key) {
   // Four folded code units a step, then a final mix for the low bits the slots use.
+  static_assert(std::endian::native == std::endian::little, "code units are read four to a word");
   const std::size_t n = key.size();
   std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    std::uint64_t word = FoldChar(key[i]) | std::uint64_t{FoldChar(key[i + 1])} << 16 |
-                         std::uint64_t{FoldChar(key[i + 2])} << 32 | std::uint64_t{FoldChar(key[i + 3])} << 48;
-    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    h = (h ^ FoldedWord(key.data() + i)) * 0xff51afd7ed558ccdull;
     h ^= h >> 32;
   }
   std::uint64_t tail = 0;

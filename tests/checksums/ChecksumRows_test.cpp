@@ -134,7 +134,6 @@ class FileListRows : public ::testing::Test {
   void Add(TextView listText) {
     FileListComparison comparison(Rows());
     ForEachChecksumFileListEntry(listText, [&](TextView path, TextView checksum) { comparison.AddEntry(path, checksum); });
-    comparison.Finish();
   }
   ui::ListItems& Rows() { return form_->lvMain.ListItems(); }
   ui::ListItem& Row(int i) { return *Rows().Item(i); }

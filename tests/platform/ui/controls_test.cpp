@@ -67,6 +67,32 @@ TEST(ListViewRows, KeysAreUniqueWithoutRegardToCase) {
   EXPECT_EQ(rows.Item(u"KREADME.txt")->GetText(), u"C:\\a\\readme.txt");
 }
 
+TEST(ListViewRows, KeysFoldOnlyLetters) {
+  // Keys are compared four code units at a time; the neighbours of the letters
+  // ('@', '[', '`', '{') and letters beyond ASCII must fold as vb::UCase does.
+  struct Case {
+    const char16_t* first;
+    const char16_t* second;
+    bool same;
+  };
+  const Case cases[] = {
+      {u"abcdefgh", u"ABCDEFGH", true},     {u"kfile.txt", u"KFILE.TXT", true},
+      {u"a`b{c@d[", u"A`B{C@D[", true},     {u"````", u"@@@@", false},
+      {u"{{{{", u"[[[[", false},            {u"zzzz", u"ZZZZ", true},
+      {u"ключ.txt", u"КЛЮЧ.TXT", true},     {u"abcdéfgh", u"ABCDÉFGH", true},
+      {u"abcd", u"abcde", false},           {u"x", u"X", true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    frmViews f;
+    auto& rows = f.lvMain.ListItems();
+    ASSERT_NE(rows.Add(0, c.first, u"first"), nullptr);
+    EXPECT_EQ(rows.Add(0, c.second, u"second") == nullptr, c.same) << cp::ToUtf8(c.first) << " " << cp::ToUtf8(c.second);
+    EXPECT_EQ(rows.Item(c.second) == rows.Item(1), c.same) << cp::ToUtf8(c.second);
+    EXPECT_EQ(vb::EqualsText(c.first, c.second), c.same) << "the rule the keys follow";
+  }
+}
+
 TEST(ListViewRows, InsertAndRemoveRenumberPositions) {
   Harness h;
   frmViews f;
