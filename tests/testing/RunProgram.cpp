@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,13 +256,23 @@ std::map<std::string, std::string> Files(const std::filesystem::path& root, cons
   return files;
 }
 
-// The sum of the file sizes below root, to leave out machines too big to copy.
+// The sum of the file sizes below root, to leave out machines too big to copy. The
+// Windows folder of the prefix is left out: its helper programs are the same for
+// every run (twice as big in a sanitizer build), and counting them left runs with
+// a few megabytes of data uncompared there.
 std::uintmax_t Size(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  const fs::path windows = root / "prefix" / "drive_c" / "WINDOWS";
   std::uintmax_t total = 0;
   std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path() == windows) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (it->is_regular_file(error) && !it->is_symlink(error)) total += it->file_size(error);
+  }
   return total;
 }
 
@@ -282,7 +293,9 @@ RunResult RunZemfoQt(const ZemfoRun& run) { return RunOnce(run, "qt"); }
 
 RunResult RunZemfo(const ZemfoRun& run) {
   namespace fs = std::filesystem;
-  if (!run.alsoQt || run.trace.empty() || Size(run.root) > (64u << 20)) {
+  const bool tooBig = run.alsoQt && !run.trace.empty() && Size(run.root) > (64u << 20);
+  if (tooBig) std::fprintf(stderr, "note: a machine of more than 64 MB of data is run headless only\n");
+  if (!run.alsoQt || run.trace.empty() || tooBig) {
     RunResult result = RunOnce(run, "headless");
     KeepTrace(run);
     return result;

@@ -44,9 +44,15 @@ TEST(BatchLines, TheCommandsItKnows) {
     batch::Command command = batch::ParseLine(c.line);
     SCOPED_TRACE(cp::ToUtf8(c.line));
     ASSERT_EQ(command.kind, c.kind);
-    if (c.kind == Kind::TaskKill) EXPECT_EQ(command.image, c.text);
-    if (c.kind == Kind::ChangeDir) EXPECT_EQ(command.path, c.text);
-    if (c.kind == Kind::ChangeDir) EXPECT_EQ(command.changeDrive, c.changeDrive);
+    if (c.kind == Kind::TaskKill) {
+      EXPECT_EQ(command.image, c.text);
+    }
+    if (c.kind == Kind::ChangeDir) {
+      EXPECT_EQ(command.path, c.text);
+    }
+    if (c.kind == Kind::ChangeDir) {
+      EXPECT_EQ(command.changeDrive, c.changeDrive);
+    }
     if (c.kind == Kind::Start) {
       EXPECT_EQ(command.program, c.text);
       EXPECT_EQ(command.arguments, c.arguments);
