@@ -11,6 +11,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           rsync jdupes rmlint time)
 # The Qt backend of the window toolkit.
 packages+=(qt6-base-dev libglib2.0-dev libxcb1-dev)
+# Its windows on a Wayland desktop without X.
+packages+=(qt6-wayland)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
