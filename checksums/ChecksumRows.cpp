@@ -70,12 +70,13 @@ std::optional<Text> ComparisonCellOfFile(const Text& path) {
 
 void FileListComparison::AddEntries(const ChecksumFileListView* entries, std::size_t count) {
   if (keys_.size() < count) keys_.resize(count);
+  prepared_.clear();
   for (std::size_t i = 0; i < count; ++i) {
     keys_[i].assign(u"k");
     keys_[i].append(FileNamePart(entries[i].path));
-    rows_.Expect(keys_[i]);
+    rows_.Expect(prepared_.emplace_back(keys_[i]));
   }
-  for (std::size_t i = 0; i < count; ++i) Compare(keys_[i], entries[i]);
+  for (std::size_t i = 0; i < count; ++i) Compare(prepared_[i], entries[i]);
 }
 
 void FileListComparison::AddEntry(TextView path, TextView checksum) {
@@ -83,7 +84,7 @@ void FileListComparison::AddEntry(TextView path, TextView checksum) {
   AddEntries(&entry, 1);
 }
 
-void FileListComparison::Compare(const Text& key, const ChecksumFileListView& entry) {
+void FileListComparison::Compare(const ui::ListItems::PreparedKey& key, const ChecksumFileListView& entry) {
   if (ui::ListItem* row = rows_.Add(0, key, entry.path, {entry.checksum})) {
     row->SetForeColor(kRowRed);
     return;

@@ -66,7 +66,8 @@ class FileListComparison {
   void AddEntry(TextView path, TextView checksum);
 
  private:
-  void Compare(const Text& key, const ChecksumFileListView& entry);
+  void Compare(const ui::ListItems::PreparedKey& key, const ChecksumFileListView& entry);
   ui::ListItems& rows_;
   std::vector<Text> keys_;  // their room is reused
+  std::vector<ui::ListItems::PreparedKey> prepared_;
 };

@@ -179,14 +179,28 @@ class ListItems {
   ListItem* Add(int index, TextView key, TextView text);
   // The same with the row's first sub-items (those the columns have room for).
   ListItem* Add(int index, TextView key, TextView text, std::initializer_list<TextView> subItems);
+  // A key whose hash is worked out once, for a caller that announces it (Expect)
+  // before adding or finding it. It views the key's text, which must stay unchanged.
+  class PreparedKey {
+   public:
+    explicit PreparedKey(TextView key);
+    TextView View() const { return key_; }
+
+   private:
+    friend class ListItems;
+    TextView key_;
+    std::uint32_t hash_ = 0;
+  };
+  ListItem* Add(int index, const PreparedKey& key, TextView text, std::initializer_list<TextView> subItems);
   ListItem* Add(TextView text) { return Add(0, TextView(), text); }
   int Count() const { return static_cast<int>(items_.size()); }
   ListItem* Item(int index);  // 1-based; nullptr outside
   const ListItem* Item(int index) const;
   ListItem* Item(TextView key);  // nullptr when absent
+  ListItem* Item(const PreparedKey& key);
   // A hint that key is about to be added or looked up: its place in the index is
   // fetched into the cache ahead, so filling a large list need not wait for each.
-  void Expect(TextView key) const { keys_.Prefetch(key); }
+  void Expect(const PreparedKey& key) const { keys_.Prefetch(key.hash_); }
   bool Remove(int index);
   void Clear();
   auto begin() const { return items_.begin(); }
@@ -205,7 +219,7 @@ class ListItems {
     void Insert(const ListItem* item, std::uint32_t hash);  // its key is not present yet
     void Erase(const ListItem* item);
     void Clear();
-    void Prefetch(TextView key) const;
+    void Prefetch(std::uint32_t hash) const;
 
    private:
     // Eight bytes a slot, eight slots a cache line: the row by its place in the

@@ -301,9 +301,11 @@ void ListItems::KeyIndex::Erase(const ListItem* item) {
   --used_;
 }
 
-void ListItems::KeyIndex::Prefetch(TextView key) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(key) & (slots_.size() - 1)]);
+void ListItems::KeyIndex::Prefetch(std::uint32_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
+
+ListItems::PreparedKey::PreparedKey(TextView key) : key_(key), hash_(key.empty() ? 0 : KeyIndex::Hash(key)) {}
 
 void ListItems::KeyIndex::Clear() {
   std::vector<Slot>().swap(slots_);
@@ -313,10 +315,15 @@ void ListItems::KeyIndex::Clear() {
 ListItem* ListItems::Add(int index, TextView key, TextView text) { return Add(index, key, text, {}); }
 
 ListItem* ListItems::Add(int index, TextView key, TextView text, std::initializer_list<TextView> subItems) {
+  return Add(index, PreparedKey(key), text, subItems);
+}
+
+ListItem* ListItems::Add(int index, const PreparedKey& prepared, TextView text, std::initializer_list<TextView> subItems) {
   int count = Count();
   if (index == 0) index = count + 1;
   if (index < 1 || index > count + 1) return nullptr;
-  const std::uint32_t hash = key.empty() ? 0 : KeyIndex::Hash(key);
+  const TextView key = prepared.key_;
+  const std::uint32_t hash = prepared.hash_;
   if (!key.empty() && keys_.Find(key, hash)) return nullptr;
   const std::size_t subs = std::min(subItems.size(), static_cast<std::size_t>(std::max(0, view_->columns_.Count() - 1)));
   FieldViews fields(RowTexts::kFirstSubItem + subs);
@@ -356,7 +363,10 @@ const ListItem* ListItems::Item(int index) const {
   if (index < 1 || index > Count()) return nullptr;
   return items_[static_cast<std::size_t>(index - 1)];
 }
-ListItem* ListItems::Item(TextView key) { return key.empty() ? nullptr : keys_.Find(key, KeyIndex::Hash(key)); }
+ListItem* ListItems::Item(TextView key) { return Item(PreparedKey(key)); }
+ListItem* ListItems::Item(const PreparedKey& key) {
+  return key.key_.empty() ? nullptr : keys_.Find(key.key_, key.hash_);
+}
 bool ListItems::Remove(int index) {
   ListItem* item = Item(index);
   if (!item) return false;
