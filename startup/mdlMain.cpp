@@ -29,10 +29,6 @@ namespace {
 
 constexpr std::size_t kSwitchLength = 5;
 
-// A command whose window or procedure is not in the program yet ends the run, as an
-// unknown switch does.
-[[noreturn]] void NotBuiltYet() { QuitProgram(); }
-
 void ShowEmptyFolders() { frmEmptyFolders().Show(); }
 void ShowFolderChecksums() { frmCRC().Show(); }
 void ShowFolderComparison() { frmCRC().Show(); }
