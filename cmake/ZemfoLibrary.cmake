@@ -4,7 +4,7 @@
 # uses, directly or through them. The source root is never an include path, so a
 # header of a library above (or beside) it is not found and the build fails.
 #
-#   zemfo_library(TARGET FOLDER [FLAT] [OBJECT]
+#   zemfo_library(TARGET FOLDER [FLAT] [OBJECT] [MODULE FILE]
 #                 [USES TARGET...]           libraries below it that it may use
 #                 [PRIVATE_HEADERS FILE...]  its headers no user of it may include
 #                 [ALSO_SEES FILE...]        headers of others it alone may include
@@ -15,6 +15,9 @@
 # FOLDER and FOLDER.h beside it (platform/kernel.h for platform/kernel). A folder
 # without sources gives an interface library. OBJECT: the objects go into every
 # program that names it (window backends, which add themselves when they start).
+# MODULE (with OBJECT): the objects also make a module FILE (TARGET_module) beside
+# the program, for a program that opens it only when needed; it links only LINKS,
+# taking what it uses from the program that opens it (which exports its symbols).
 #
 #   zemfo_program(TARGET SOURCE... USES TARGET... [LINKS TARGET...]
 #                 [HEADERS FILE...]   headers of its own folder
@@ -71,7 +74,7 @@ function(_zemfo_stage target)
 endfunction()
 
 function(zemfo_library name folder)
-  cmake_parse_arguments(ARG "FLAT;OBJECT" "" "USES;PRIVATE_HEADERS;ALSO_SEES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT;OBJECT" "MODULE" "USES;PRIVATE_HEADERS;ALSO_SEES;LINKS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zemfo_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -116,6 +119,16 @@ function(zemfo_library name folder)
   target_link_libraries(${name} PUBLIC ${ARG_USES})
   if(ARG_LINKS)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  endif()
+  if(ARG_MODULE)
+    if(NOT ARG_OBJECT)
+      message(FATAL_ERROR "zemfo_library(${name}): MODULE needs OBJECT")
+    endif()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(${name}_module MODULE $<TARGET_OBJECTS:${name}>)
+    set_target_properties(${name}_module PROPERTIES OUTPUT_NAME ${ARG_MODULE} PREFIX "" SUFFIX ""
+                          LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    target_link_libraries(${name}_module PRIVATE ${ARG_LINKS})
   endif()
 endfunction()
 

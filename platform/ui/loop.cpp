@@ -1,11 +1,16 @@
 // The one thread's message loop: the queue, timers on the real or virtual clock,
 // DoEvents, waiting for input, modal loops, the end of input, and start-up.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/kernel.h"
 #include "platform/ui/backend.h"
@@ -239,6 +244,52 @@ BackendFactory FindBackend(const std::string& name) {
   return it == Backends().end() ? nullptr : it->second;
 }
 
+namespace {
+// A backend built as a module of its own (zemfo-NAME.so), so that a program that runs
+// headless never loads its libraries: beside the running program, else where the
+// build put it (a copy of the program elsewhere, its self-installation). Opening it
+// registers its factory. Empty: none is found; the reason is in why.
+std::string BackendModule(const std::string& name) {
+  std::vector<std::string> folders;
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string own(self, static_cast<std::size_t>(n));
+    folders.push_back(own.substr(0, own.find_last_of('/')));
+  }
+  if (*ZEMFO_UI_MODULE_DIR) folders.push_back(ZEMFO_UI_MODULE_DIR);
+  for (const std::string& folder : folders) {
+    std::string path = folder + "/zemfo-" + name + ".so";
+    struct stat s;
+    if (::stat(path.c_str(), &s) == 0) return path;
+  }
+  return std::string();
+}
+
+BackendFactory LoadBackend(const std::string& name) {
+  if (BackendFactory make = FindBackend(name)) return make;
+  static std::map<std::string, bool> tried;
+  if (tried[name]) return nullptr;
+  tried[name] = true;
+  std::string path = BackendModule(name);
+  if (path.empty()) {
+    std::cerr << "ZEMFO_UI: the " << name << " backend is not part of this build, using headless\n";
+    return nullptr;
+  }
+  // Every symbol now, so that a module that does not fit this program fails here.
+  // The module stays loaded for the life of the process.
+  if (::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
+    const char* why = ::dlerror();
+    std::cerr << "ZEMFO_UI: the " << name << " backend (" << path << ") cannot be opened"
+              << (why ? std::string(": ") + why : std::string()) << ", using headless\n";
+    return nullptr;
+  }
+  BackendFactory make = FindBackend(name);
+  if (make == nullptr) std::cerr << "ZEMFO_UI: " << path << " has no " << name << " backend, using headless\n";
+  return make;
+}
+}  // namespace
+
 bool Start(const StartOptions& options) {
   static bool hookInstalled = false;
   Toolkit& t = TK();
@@ -257,16 +308,14 @@ bool Start(const StartOptions& options) {
   std::string backend = options.backend;
   if (backend.empty())
     if (const char* env = std::getenv("ZEMFO_UI")) backend = env;
-  BackendFactory make = backend.empty() ? nullptr : FindBackend(backend);
-  if (!backend.empty() && make == nullptr) {
-    if (backend == "qt")
-      std::cerr << "ZEMFO_UI: the qt backend is not part of this build, using headless\n";
-    else
-      std::cerr << "ZEMFO_UI: unknown backend " << backend << ", using headless\n";
-  }
+  BackendFactory make = nullptr;
+  if (backend == "qt")
+    make = LoadBackend(backend);
+  else if (!backend.empty() && (make = FindBackend(backend)) == nullptr)
+    std::cerr << "ZEMFO_UI: unknown backend " << backend << ", using headless\n";
   // Without a choice, a display takes the qt backend where the program has one.
   if (make == nullptr && backend.empty() && (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr))
-    make = FindBackend("qt");
+    make = LoadBackend("qt");
   if (make == nullptr) make = FindBackend("headless");
   if (make == nullptr) {
     std::cerr << "ZEMFO_UI: this program has no window backend\n";

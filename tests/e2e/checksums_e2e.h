@@ -73,6 +73,7 @@ class ChecksumRun : public ::testing::Test {
     WriteBytes(scriptPath, lines);
     std::filesystem::remove(tracePath);
     zemfo_test::ZemfoRun run;
+    run.program = program_;
     run.root = root_.string();
     if (!noArguments) run.arguments = {arguments};
     run.script = scriptPath.string();
@@ -121,6 +122,7 @@ class ChecksumRun : public ::testing::Test {
   std::vector<Json> trace_;
   // The run is repeated on the Qt backend and must do the same (see ZemfoRun).
   bool alsoQt_ = true;
+  std::string program_;  // empty: the built Zemfo.exe
 };
 
 }  // namespace checksums_e2e

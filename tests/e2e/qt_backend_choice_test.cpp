@@ -66,4 +66,48 @@ TEST_P(BackendChoice, FollowsTheDisplayUnlessZemfoUiSaysOtherwise) {
 INSTANTIATE_TEST_SUITE_P(Environments, BackendChoice, ::testing::ValuesIn(kChoices),
                          [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 
+// Zemfo.exe opens the Qt backend's module only when it draws with Qt: beside the
+// program, else where the build put it (a copy of the program elsewhere). A module
+// there that cannot be opened runs the windows headless, and it says so.
+struct ModuleCase {
+  const char* name;
+  const char* besideTheCopy;  // nullptr: no module beside the copy of the program
+  bool drawn;
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* out) { *out << c.name; }
+
+const ModuleCase kModules[] = {
+    {"NoneBesideACopy", nullptr, true},
+    {"BrokenBesideACopy", "not a module", false},
+};
+
+class BackendModule : public checksums_e2e::ChecksumRun, public ::testing::WithParamInterface<ModuleCase> {
+ protected:
+  void SetUp() override {
+    ChecksumRun::SetUp();
+    alsoQt_ = false;
+  }
+};
+
+TEST_P(BackendModule, IsFoundBesideTheProgramElseInTheBuild) {
+  const ModuleCase& c = GetParam();
+  WriteBytes(data_ / "a" / "one.txt", "one");
+  std::filesystem::path elsewhere = root_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(ZEMFO_EXE, elsewhere / "Zemfo.exe");
+  if (c.besideTheCopy) WriteBytes(elsewhere / "zemfo-qt.so", c.besideTheCopy);
+  program_ = (elsewhere / "Zemfo.exe").string();
+  std::filesystem::path picture = root_ / "window.png";
+  zemfo_test::RunResult result = Run("/CRC " + WinPath(data_ / "a"), {"shot frmCRC " + picture.string()},
+                                     {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}});
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(std::filesystem::exists(picture), c.drawn) << result.standardError;
+  std::string says = "ZEMFO_UI: the qt backend (" + (elsewhere / "zemfo-qt.so").string() + ") cannot be opened";
+  EXPECT_EQ(result.standardError.find(says) != std::string::npos, !c.drawn) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, BackendModule, ::testing::ValuesIn(kModules),
+                         [](const ::testing::TestParamInfo<ModuleCase>& param) { return std::string(param.param.name); });
+
 }  // namespace

@@ -227,7 +227,7 @@ RunResult RunOnce(const ZemfoRun& run, const std::string& backend) {
   if (!run.script.empty()) options.environment["ZEMFO_UI_SCRIPT"] = run.script;
   if (!run.trace.empty()) options.environment["ZEMFO_UI_TRACE"] = run.trace;
   for (const auto& [name, value] : run.environment) options.environment[name] = value;
-  return RunProgram(ZEMFO_EXE, options);
+  return RunProgram(run.program.empty() ? std::string(ZEMFO_EXE) : run.program, options);
 }
 
 std::string ReadAll(const std::filesystem::path& path) {

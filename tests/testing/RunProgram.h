@@ -32,6 +32,7 @@ RunResult RunProgram(const std::string& program, const RunOptions& options);
 // ZEMFO_PREFIX=root/prefix, HOME=root/home (XDG folders below it), ZEMFO_UI=headless,
 // every other ZEMFO_, XDG_ and display variable of the host left out.
 struct ZemfoRun {
+  std::string program;  // empty: the built Zemfo.exe
   std::string root;
   std::vector<std::string> arguments;
   std::string script;  // ZEMFO_UI_SCRIPT when not empty
