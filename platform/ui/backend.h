@@ -139,7 +139,8 @@ std::string JsonString(const Text& text);
 
 // A backend's factory: ok false when it cannot run as asked (a script or trace
 // that cannot be opened, no display). Each backend library adds its own at start-up
-// (a static initializer), so a program has the backends it links.
+// (a static initializer), so a program has the backends it links; the qt one may
+// also come as a module the program opens when it is chosen (zemfo-qt.so).
 using BackendFactory = std::unique_ptr<Backend> (*)(const StartOptions& options, bool& ok);
 struct BackendRegistration {
   BackendRegistration(const char* name, BackendFactory factory);
