@@ -247,13 +247,16 @@ struct PROCESSENTRY32 {
   DWORD th32ParentProcessID = 0;
   Text szExeFile;  // image name: the host's name and path of the executable
 };
-// A snapshot of the process list (from /proc).
+// A snapshot of this machine's process list (from /proc): this process, the
+// programs in the prefix and those started for the prefix (ZEMFO_PREFIX names it).
+// Host programs outside it and the processes of another prefix are not listed.
 HANDLE CreateToolhelp32Snapshot();
 bool Process32First(HANDLE snapshot, PROCESSENTRY32& entry);
 bool Process32Next(HANDLE snapshot, PROCESSENTRY32& entry);
 inline constexpr DWORD PROCESS_TERMINATE = 0x0001;
 HANDLE OpenProcess(DWORD access, bool inherit, DWORD processId);
-// Only processes of the same user are ever terminated.
+// Only this machine's processes of the same user are opened for termination and
+// terminated.
 bool TerminateProcess(HANDLE process, DWORD exitCode);
 // Snapshot and process handles lie in this range; CloseHandle hands them to
 // host::CloseSystemHandle.

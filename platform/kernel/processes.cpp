@@ -1,7 +1,11 @@
-// The process list from /proc and termination by process id. Only processes of
-// the same user are ever opened for termination or terminated, also under root.
+// The process list from /proc and termination by process id. The list holds the
+// processes of this machine only, and only those of the same user are ever opened
+// for termination or terminated, also under root.
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,22 +70,72 @@ win::DWORD ParentOf(const std::string& procDir) {
   return parent > 0 ? static_cast<win::DWORD>(parent) : 0;
 }
 
-// The image as the host reports it: the executable's path where it can be read,
-// else the process's short name.
-Text ImageOf(const std::string& procDir) {
+// The executable's host path, empty where it cannot be read (another user's
+// process, a kernel thread).
+std::string ExecutableOf(const std::string& procDir) {
   std::string exe(4096, '\0');
   ssize_t length = readlink((procDir + "/exe").c_str(), exe.data(), exe.size() - 1);
-  if (length > 0) {
-    exe.resize(static_cast<std::size_t>(length));
-    const std::string deleted = " (deleted)";
-    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-      exe.resize(exe.size() - deleted.size());
+  if (length <= 0) return std::string();
+  exe.resize(static_cast<std::size_t>(length));
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+    exe.resize(exe.size() - deleted.size());
+  return exe;
+}
+
+// The image as the host reports it: the executable's path where it can be read,
+// else the process's short name.
+Text ImageOf(const std::string& procDir, const std::string& exe) {
+  if (!exe.empty()) {
     Text program = host::FromHostPath(exe);
     return program.empty() ? cp::ThroughAnsi(cp::FromUtf8(exe)) : program;
   }
   std::string comm = ReadAll(procDir + "/comm");
   while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.pop_back();
   return cp::ThroughAnsi(cp::FromUtf8(comm));
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool Below(const std::string& path, const std::string& folder) {
+  return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+// Whether a process belongs to this machine: this process itself, one whose
+// program lies in the prefix, or one started for this prefix (the platform names
+// the prefix in ZEMFO_PREFIX for every program it starts, and their children
+// inherit it). Another prefix is another machine, and the host's own programs
+// are no processes of it.
+bool OfThisMachine(pid_t id, const std::string& procDir, const std::string& exe) {
+  if (id == ::getpid()) return true;
+  const std::string& prefix = host::PrefixDir();
+  if (prefix.empty()) return false;
+  if (Below(exe, prefix)) return true;
+  char real[PATH_MAX];
+  const std::string realPrefix = ::realpath(prefix.c_str(), real) ? std::string(real) : std::string();
+  if (Below(exe, realPrefix)) return true;
+  int fd = ::open((procDir + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string block;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && block.size() < (1u << 20);)
+    block.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  const std::string name = "ZEMFO_PREFIX=";
+  for (std::size_t at = 0; at < block.size();) {
+    std::size_t end = block.find('\0', at);
+    if (end == std::string::npos) end = block.size();
+    if (block.compare(at, name.size(), name) == 0) {
+      const std::string value = WithoutTrailingSlashes(block.substr(at + name.size(), end - at - name.size()));
+      return value == prefix || (!realPrefix.empty() && value == realPrefix);
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 // True when the process's real and effective user are both ours (real and
@@ -121,10 +175,12 @@ HANDLE CreateToolhelp32Snapshot() {
     long id = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || id <= 0 || end == entry->d_name) continue;
     const std::string dir = std::string("/proc/") + entry->d_name;
+    const std::string exe = ExecutableOf(dir);
+    if (!OfThisMachine(static_cast<pid_t>(id), dir, exe)) continue;
     PROCESSENTRY32 process;
     process.th32ProcessID = static_cast<DWORD>(id);
     process.th32ParentProcessID = ParentOf(dir);
-    process.szExeFile = ImageOf(dir);
+    process.szExeFile = ImageOf(dir, exe);
     if (process.szExeFile.empty()) continue;  // ended while we looked
     snapshot.entries.push_back(std::move(process));
   }
@@ -169,7 +225,9 @@ HANDLE OpenProcess(DWORD access, bool, DWORD processId) {
   }
   // The owner is read after the descriptor holds the process; still alive
   // afterwards means the id was not reused in between.
-  bool allowed = !(access & PROCESS_TERMINATE) || SameUser(processId);
+  const std::string dir = "/proc/" + std::to_string(processId);
+  bool allowed = !(access & PROCESS_TERMINATE) ||
+                 (SameUser(processId) && OfThisMachine(static_cast<pid_t>(processId), dir, ExecutableOf(dir)));
   if (!Alive(pidfd) || !allowed) {
     close(pidfd);
     SetLastError(allowed ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);

@@ -2,7 +2,6 @@
 // taskkill /F /IM, drive changes, cd and chdir, and start; every other line is
 // skipped. platform.conf's "cmd = PROGRAM" under [programs] hands the file's host
 // path to another program instead.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -20,29 +19,6 @@ bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool EndsWithIgnoringCase(const Text& text, TextView tail) {
   return text.size() >= tail.size() && vb::EqualsText(TextView(text).substr(text.size() - tail.size()), tail);
-}
-
-// Whether a process belongs to this machine: its program lies in the prefix, or the
-// platform started it for this prefix. Another prefix is another machine.
-bool OfThisMachine(win::DWORD pid, const Text& image) {
-  const std::string& prefix = host::PrefixDir();
-  std::string exe = cp::ToUtf8(image);
-  if (exe.compare(0, prefix.size() + 1, prefix + "/") == 0) return true;
-  std::string environ;
-  int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && environ.size() < (1u << 20);)
-    environ.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  std::string wanted = "ZEMFO_PREFIX=" + prefix;
-  for (std::size_t at = 0; at < environ.size();) {
-    std::size_t end = environ.find('\0', at);
-    if (end == std::string::npos) end = environ.size();
-    if (environ.compare(at, end - at, wanted) == 0) return true;
-    at = end + 1;
-  }
-  return false;
 }
 
 bool IsFolder(const Text& path) {
@@ -85,7 +61,9 @@ class Interpreter {
       Text name = entry.szExeFile.substr(entry.szExeFile.find_last_of(u"\\/") == Text::npos
                                              ? 0
                                              : entry.szExeFile.find_last_of(u"\\/") + 1);
-      if (!vb::EqualsText(name, image) || !OfThisMachine(entry.th32ProcessID, entry.szExeFile)) continue;
+      // The snapshot holds this machine's processes only: another prefix's and the
+      // host's programs of the same name are out of reach.
+      if (!vb::EqualsText(name, image)) continue;
       win::HANDLE process = win::OpenProcess(win::PROCESS_TERMINATE, false, entry.th32ProcessID);
       if (process == win::INVALID_HANDLE_VALUE || process == 0) continue;
       win::TerminateProcess(process, 1);

@@ -1,6 +1,11 @@
 // End-to-end runs of "/NPS ": the program added to Punto Switcher's exclusion list
 // and Punto Switcher started again; a program already listed; Punto Switcher missing,
 // with the offer to drop the Explorer verb taken or declined.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +56,65 @@ TEST_F(Punto, ANewProgramIsAppendedAndPuntoSwitcherStartedAgain) {
             cp::ToAnsi(u"C:\\Other\\a.exe\r\n" + cp::FromUtf8(kProgram) + u"\r\n"));
   EXPECT_EQ(Launches(), (std::vector<std::string>{"\"C:\\Program Files\\Punto Switcher\\PS.exe\""}));
   ExpectOneMessage("Программа добавлена в списк Punto", 64);
+}
+
+// A copy of sleep running as imageName from folder with exactly the environment
+// given; ended and reaped when the object goes.
+class Sleeper {
+ public:
+  Sleeper(const std::filesystem::path& folder, const std::string& imageName, std::vector<std::string> environment) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / imageName;
+    std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+    std::string name = imageName, seconds = "60";
+    char* argv[] = {name.data(), seconds.data(), nullptr};
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
+  }
+  ~Sleeper() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_t Pid() const { return pid_; }
+  // Whether it ended by a signal (waited for up to a few seconds).
+  bool Killed() {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFSIGNALED(status);
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Punto Switcher is ended on this machine only: a host program whose name ends in
+// ps.exe and that was not started for the machine keeps running, even under root.
+TEST_F(Punto, OnlyTheMachinesPuntoSwitcherIsEnded) {
+  alsoQt_ = false;  // the processes belong to this run's machine, not to a copy of it
+  if (access("/bin/sleep", X_OK) != 0) GTEST_SKIP() << "no /bin/sleep to stand in for the programs";
+  MakePrefix();
+  WriteBytes(InProgramFiles() / "prog_ex.dat", "C:\\Other\\a.exe\r\n");
+  MakeSwitcher(InProgramFiles());
+  Sleeper host(root_ / "host", "xps.exe", {"PATH=/bin:/usr/bin"});
+  Sleeper other(root_ / "other", "ps.exe", {"ZEMFO_PREFIX=" + (root_ / "another").string()});
+  Sleeper machines(root_ / "old", "PS.exe", {"ZEMFO_PREFIX=" + prefix_.string()});
+  ASSERT_TRUE(host.Pid() > 0 && other.Pid() > 0 && machines.Pid() > 0);
+  Run("/NPS " + kProgram, {});
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Программа добавлена в списк Punto", 64);
+  EXPECT_TRUE(machines.Killed());
+  EXPECT_TRUE(host.Running());
+  EXPECT_TRUE(other.Running());
 }
 
 // A last line without its line end would run into the new one.

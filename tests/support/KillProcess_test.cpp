@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "support/OsFamily.h"
 #include "support/mdlKillProcess.h"
 #include "tests/testing/DrivesPrefix.h"
@@ -67,17 +69,25 @@ class KillProcessRun : public ::testing::Test {
       waitpid(child, nullptr, 0);
     }
   }
-  // Starts a copy of sleep under the given image name.
-  pid_t Start(const std::string& imageName) {
-    const std::string dir = machine.Host("run" + std::to_string(children_.size()));
+  // Starts a copy of sleep under the given image name, in a folder of the scratch
+  // space (or of the prefix), with this process's environment (or only the one given).
+  pid_t Start(const std::string& imageName, bool inPrefix = false,
+              const std::optional<std::vector<std::string>>& environment = std::nullopt) {
+    const std::string run = "run" + std::to_string(children_.size());
+    const std::string dir = inPrefix ? host::PrefixDir() + "/drive_c/Program Files/" + run : machine.Host(run);
     std::filesystem::create_directories(dir);
     const std::string program = dir + "/" + imageName;
     std::filesystem::copy_file(sleep_, program);
     std::string seconds = "60";
     std::string name = imageName;
     char* argv[] = {name.data(), seconds.data(), nullptr};
+    std::vector<std::string> variables = environment.value_or(std::vector<std::string>());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environment ? envp.data() : environ) != 0)
+      return 0;
     children_.push_back(child);
     return child;
   }
@@ -117,6 +127,43 @@ TEST_F(KillProcessRun, EndsEveryMatchingProcessAndNothingElse) {
   EXPECT_TRUE(Terminated(plain));
   EXPECT_TRUE(Running(after));
   EXPECT_TRUE(Running(shorter));
+}
+
+// The machine is the prefix: a host program of the name that was not started for
+// it, or one of another prefix, is out of reach, even for root.
+TEST_F(KillProcessRun, EndsOnlyTheProcessesOfThisMachine) {
+  const std::string ours = "ZEMFO_PREFIX=" + host::PrefixDir();
+  const struct {
+    const char* what;
+    bool inPrefix;
+    std::vector<std::string> environment;
+    bool ended;
+  } cases[] = {
+      {"a host program started without the machine", false, {"PATH=/bin"}, false},
+      {"a program of another prefix", false, {"ZEMFO_PREFIX=" + machine.Root() + "/another"}, false},
+      {"a program the platform started for this prefix", false, {"PATH=/bin", ours}, true},
+      {"the same, the prefix named with a trailing slash", false, {ours + "/"}, true},
+      {"a program that lies in the prefix", true, {}, true},
+  };
+  std::vector<pid_t> started;
+  for (const auto& c : cases) {
+    started.push_back(Start("zmfkmps.exe", c.inPrefix, c.environment));
+    ASSERT_GT(started.back(), 0) << c.what;
+  }
+  EXPECT_TRUE(KillProcess(u"zmfkmps.exe"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].ended)
+      EXPECT_TRUE(Terminated(started[i])) << cases[i].what;
+    else
+      EXPECT_TRUE(Running(started[i])) << cases[i].what;
+  }
+}
+
+TEST_F(KillProcessRun, OnlyHostProgramsOfTheNameGiveFalse) {
+  pid_t stranger = Start("zmfkhps.exe", false, std::vector<std::string>{"PATH=/bin"});
+  ASSERT_GT(stranger, 0);
+  EXPECT_FALSE(KillProcess(u"zmfkhps.exe"));
+  EXPECT_TRUE(Running(stranger));
 }
 
 TEST_F(KillProcessRun, NoMatchingProcessGivesFalse) {
