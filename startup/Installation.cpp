@@ -32,28 +32,41 @@ Text OwnExePath() {
   return AddBackslash(FolderOf(own)) + name + u".exe";
 }
 
+namespace {
+
+bool VerbsInPlace(const std::vector<ExplorerVerb>& verbs) {
+  for (const ExplorerVerb& verb : verbs)
+    if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != InstalledExePath + verb.switchText) return false;
+  return true;
+}
+
+}  // namespace
+
 void RunInstallation() {
   const Text own = OwnExePath();
   const std::int32_t ownCRC = FullFileCRC(own);
+  const std::vector<ExplorerVerb> verbs = ExplorerVerbs(IsWinNT());
   // A checksum of 0 is that of a file that could not be read: it proves nothing.
-  if (ownCRC != 0 && ownCRC == FullFileCRC(InstalledExePath)) {
+  const bool copyEqual = ownCRC != 0 && ownCRC == FullFileCRC(InstalledExePath);
+  // Installed means the copy and its verbs: a run whose verbs were refused (no
+  // rights then) installs again once it may write them.
+  if (copyEqual && VerbsInPlace(verbs)) {
     ui::MsgBox(u"Версия " + AppTitle + u" уже установлена", ui::vbOKOnly | ui::vbInformation, u"Zemfo");
     QuitProgram();
   }
 
-  CopySingleFile(own, InstalledExePath, true);
+  // An equal copy stays: it may be the very file that runs.
+  if (!copyEqual) CopySingleFile(own, InstalledExePath, true);
   // The verbs would call a program that is not there (or an older one), and the
   // user would be told it was installed: a failed copy ends the installation.
-  const bool copied = ownCRC != 0 && FullFileCRC(InstalledExePath) == ownCRC;
+  const bool copied = copyEqual || (ownCRC != 0 && FullFileCRC(InstalledExePath) == ownCRC);
 
   bool registered = copied;
   if (copied) {
-    for (const ExplorerVerb& verb : ExplorerVerbs(IsWinNT())) {
-      const Text command = InstalledExePath + verb.switchText;
-      SetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text(), command, 0);
-      // The registry wrappers report nothing: a refused write shows only here.
-      if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != command) registered = false;
-    }
+    for (const ExplorerVerb& verb : verbs)
+      SetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text(), InstalledExePath + verb.switchText, 0);
+    // The registry wrappers report nothing: a refused write shows only here.
+    registered = VerbsInPlace(verbs);
   }
   // Explorer's entry does not depend on our copy: it is repaired either way.
   if (!win::PathFileExistsA(GetAppPath(u"explorer")))

@@ -165,6 +165,62 @@ TEST_F(Installation, ACopyThatFailsStillRepairsExplorersEntry) {
   EXPECT_EQ(GetString(win::HKEY_LOCAL_MACHINE, kAppPathsKey, ""), "%SystemRoot%\\Explorer.exe");
 }
 
+// The copy alone is no installation: a first run whose verbs were refused leaves
+// an equal copy behind, and the run after the rights were given still writes them.
+TEST_F(Installation, ARefusedInstallationIsCompletedOnceTheRightsAreGiven) {
+  Install({}, {{"ZEMFO_REGISTRY_WRITE", "HKCU"}});
+  ExpectOneMessage("Программа не установлена", 16, kAppTitle);
+  EXPECT_EQ(ReadBytes(Installed()), ReadBytes(ZEMFO_EXE));
+  EXPECT_FALSE(KeyExists(win::HKEY_CLASSES_ROOT, "*\\Shell\\Посмотреть как текст"));
+
+  Install();
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Программа установлена", 64, kAppTitle);
+  ExpectVerbs(true);
+  EXPECT_EQ(ReadBytes(Installed()), ReadBytes(ZEMFO_EXE));
+
+  Install();
+  ExpectOneMessage("Версия " + kAppTitle + " уже установлена", 64, "Zemfo");
+}
+
+struct SpoiltCase {
+  const char* name;
+  std::string key;                    // the verb key spoilt
+  std::optional<std::string> value;  // its command afterwards; none: the key deleted
+};
+
+class InstallationSpoilt : public Installation, public ::testing::WithParamInterface<SpoiltCase> {};
+
+// An equal copy whose verbs are not all in place is installed again: the verbs are
+// written back, the copy is left as it stands.
+TEST_P(InstallationSpoilt, AnEqualCopyWithAVerbOutOfPlaceIsInstalledAgain) {
+  Install();
+  ASSERT_EQ(Messages(), (std::vector<std::string>{"Программа установлена"}));
+  const auto installedTime = std::filesystem::last_write_time(Installed());
+  if (GetParam().value) {
+    SetString(win::HKEY_CLASSES_ROOT, GetParam().key, "", *GetParam().value);
+  } else {
+    OpenMachine();
+    const std::string command = GetParam().key;
+    const std::string verb = command.substr(0, command.rfind("\\command"));
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_CLASSES_ROOT, cp::FromUtf8(command)), 0);
+    ASSERT_EQ(win::RegDeleteKeyA(win::HKEY_CLASSES_ROOT, cp::FromUtf8(verb)), 0);
+  }
+  Install();
+  EXPECT_EQ(EndCode(), 0);
+  ExpectOneMessage("Программа установлена", 64, kAppTitle);
+  ExpectVerbs(true);
+  EXPECT_EQ(std::filesystem::last_write_time(Installed()), installedTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, InstallationSpoilt,
+    ::testing::Values(SpoiltCase{"FirstVerbChanged", kVerbs[0].key, "C:\\Old\\Zemfo.exe /ASD %L"},
+                      SpoiltCase{"ProgramVerbEmpty", kVerbs[3].key, ""},
+                      SpoiltCase{"ShortcutVerbDeleted", kVerbs[2].key, std::nullopt},
+                      SpoiltCase{"NtShortcutRunDeleted", kShortcutRun.key, std::nullopt}),
+    [](const ::testing::TestParamInfo<SpoiltCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
 TEST_F(Installation, VerbsTheRegistryRefusesAreReported) {
   Install({}, {{"ZEMFO_REGISTRY_WRITE", "HKCU"}});
   EXPECT_EQ(EndCode(), 0);
