@@ -115,7 +115,7 @@ struct XorRefusedCase {
 class XorRefused : public Scramble, public ::testing::WithParamInterface<XorRefusedCase> {};
 
 TEST_P(XorRefused, TheFileIsLeftAndAFailureIsShown) {
-  alsoQt_ = false;  // the Qt run's copy of the machine has neither the holder nor the flag
+  alsoQt_ = false;  // the Qt run's copy of the machine has neither the holder nor the immutable flag
   const XorRefusedCase& c = GetParam();
   const fs::path file = data_ / "Тайна.txt";
   WriteBytes(file, "must survive");
@@ -137,7 +137,9 @@ TEST_P(XorRefused, TheFileIsLeftAndAFailureIsShown) {
   EXPECT_EQ(EventKinds(), (std::vector<std::string>{"input", "msgbox"}));
   ExpectOneMessage("Файл не записан", 16);  // OK only, critical icon
   EXPECT_EQ(ReadBytes(file), "must survive");
-  if (c.readOnly) EXPECT_EQ(Mode(file), 0444u);
+  if (c.readOnly) {
+    EXPECT_EQ(Mode(file), 0444u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +164,7 @@ class DxrEntries : public Scramble, public ::testing::WithParamInterface<DxrEntr
 const std::string kSecret = "тайное содержимое\r\n";
 
 TEST_P(DxrEntries, TheWalkRewritesOnlyWhatItMayAndSaysWhatItCouldNot) {
-  alsoQt_ = false;  // the Qt run's copy of the machine keeps no links, modes or flags
+  alsoQt_ = false;  // the Qt run's copy of the machine keeps no hard links or immutable flags
   const DxrEntryCase& c = GetParam();
   const fs::path tree = data_ / "tree", outside = data_ / "outside";
   WriteBytes(tree / "plain.txt", kSecret);
