@@ -20,73 +20,7 @@
 
 namespace {
 
-constexpr char16_t kDosStar = 0xE001;  // "*" before a dot: stops at the name's last dot
-constexpr char16_t kDosQm = 0xE002;    // "?": one character, or none at a dot or the end
-constexpr char16_t kDosDot = 0xE003;   // ".": a dot, or nothing at the end of the name
-
-Text PreparePattern(const Text& pattern) {
-  Text up = vb::UCase(pattern);
-  Text out;
-  for (std::size_t i = 0; i < up.size(); ++i) {
-    char16_t c = up[i];
-    char16_t next = i + 1 < up.size() ? up[i + 1] : 0;
-    if (c == u'*' && next == u'.') out += kDosStar;
-    else if (c == u'?') out += kDosQm;
-    else if (c == u'.' && (next == u'*' || next == u'?' || next == 0)) out += kDosDot;
-    else out += c;
-  }
-  return out;
-}
-
-class Matcher {
- public:
-  Matcher(const Text& pattern, const Text& name) : p_(pattern), n_(name) {
-    std::size_t dot = n_.rfind(u'.');
-    lastDot_ = dot == Text::npos ? n_.size() : dot;
-    memo_.assign((p_.size() + 1) * (n_.size() + 1), 0);
-  }
-  bool Run() { return Match(0, 0); }
-
- private:
-  bool Match(std::size_t pi, std::size_t ni) {
-    char& m = memo_[pi * (n_.size() + 1) + ni];
-    if (m) return m == 1;
-    bool r = Compute(pi, ni);
-    m = r ? 1 : 2;
-    return r;
-  }
-  bool Compute(std::size_t pi, std::size_t ni) {
-    if (pi == p_.size()) return ni == n_.size();
-    char16_t c = p_[pi];
-    bool more = ni < n_.size();
-    switch (c) {
-      case u'*': return Match(pi + 1, ni) || (more && Match(pi, ni + 1));
-      case kDosStar: return Match(pi + 1, ni) || (ni < lastDot_ && Match(pi, ni + 1));
-      case kDosQm:
-        if (more && n_[ni] != u'.') return Match(pi + 1, ni + 1);
-        {
-          std::size_t pj = pi;
-          while (pj < p_.size() && p_[pj] == kDosQm) ++pj;
-          return Match(pj, ni);
-        }
-      case kDosDot:
-        if (more) return n_[ni] == u'.' && Match(pi + 1, ni + 1);
-        return Match(pi + 1, ni);
-      default: return more && n_[ni] == c && Match(pi + 1, ni + 1);
-    }
-  }
-  const Text& p_;
-  const Text& n_;
-  std::size_t lastDot_;
-  std::vector<char> memo_;
-};
-
 bool MatchesAll(const Text& pattern) { return pattern == u"*" || pattern == u"*.*"; }
-
-bool NameMatches(const Text& prepared, const Text& upperName) {
-  Matcher m(prepared, upperName);
-  return m.Run();
-}
 
 bool ShortChar(char16_t c) {
   if (c <= 32 || c == 0x7F) return false;
@@ -399,12 +333,13 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
   }
 
   auto search = std::make_unique<FindSearch>();
-  Text prepared = PreparePattern(mask);
+  Text prepared = kernel::PrepareMask(mask);
   Text upperMask = vb::UCase(mask);
   auto matches = [&](const Text& upperName, const Text& shortName) {
     if (all) return true;
     if (!wild) return upperName == upperMask || (!shortName.empty() && shortName == upperMask);
-    return NameMatches(prepared, upperName) || (!shortName.empty() && NameMatches(prepared, shortName));
+    return kernel::MaskMatches(prepared, upperName) ||
+           (!shortName.empty() && kernel::MaskMatches(prepared, shortName));
   };
   if (!dir.isRoot) {
     if (matches(u".", Text())) search->entries.push_back(DotEntry(u".", dirStat));

@@ -68,6 +68,15 @@ win::HANDLE NewHandleValue();
 // Ends every find search still open.
 void CloseAllSearches();
 
+// Find masks. PrepareMask gives a mask the form MaskMatches takes: upper case, and
+// the characters below where Windows gives "*", "?" and "." their DOS meaning.
+// MaskMatches tells whether a name in upper case matches such a mask as a whole.
+inline constexpr char16_t kMaskDosStar = 0xE001;  // "*" before a dot: stops at the name's last dot
+inline constexpr char16_t kMaskDosQm = 0xE002;    // "?": one character, or none at a dot or the end
+inline constexpr char16_t kMaskDosDot = 0xE003;   // ".": a dot, or nothing at the end of the name
+Text PrepareMask(const Text& mask);
+bool MaskMatches(const Text& prepared, const Text& upperName);
+
 // 8.3 names of a folder's entries: short[i] for names[i], empty when the name
 // is already 8.3.
 std::vector<Text> ShortNames(const std::vector<Text>& names);

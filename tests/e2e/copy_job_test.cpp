@@ -47,6 +47,17 @@ TEST_F(CopyJobRun, AJobCopiesShowsTheCountsAndEndsTheProgramTenSecondsLater) {
   EXPECT_EQ(EndCode(), 0);
 }
 
+TEST_F(CopyJobRun, AMaskOfTwoHundredThousandStarsCopiesEveryFile) {
+  Make("src/a.txt", "a");
+  Make("src/sub/b.dat", "b");
+  RunJob(Job({"FolderCopy", "from:" + Win("src"), "to:" + Win("backup"), "pat:" + std::string(200000, '*')}),
+         {"dump"});
+  EXPECT_EQ(Window(0)["caption"].text, Caption(2, 0));
+  EXPECT_EQ(Read("backup/a.txt"), "a");
+  EXPECT_EQ(Read("backup/sub/b.dat"), "b");
+  EXPECT_EQ(EndCode(), 0);
+}
+
 TEST_F(CopyJobRun, AJobWithoutASourceWalksItsOwnFileAndFindsNothing) {
   Make("dst/keep.txt", "k");
   RunJob(Job({"foldercopy", "to:" + Win("dst")}), {"dump"});

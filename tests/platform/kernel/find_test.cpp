@@ -94,6 +94,32 @@ TEST_F(FindTest, WildcardsMatchAsWindowsDoes) {
     EXPECT_EQ(Found(machine.Path("w") + u"\\" + c.pattern), c.expected) << cp::ToUtf8(c.pattern);
 }
 
+TEST_F(FindTest, LongMasksEndAndMatchAsTheirShortForms) {
+  for (const char* n : {"a.txt", "A.TXT2", "ab.txt", "abc", "abc.d.txt", "readme", "x.tx", "b.TxT"})
+    machine.MakeFile(std::string("w/") + n);
+  struct Case {
+    const char16_t* piece;
+    std::size_t times;       // a mask of the piece this many times over
+    std::size_t shortTimes;  // finds what this shorter one finds
+  };
+  // No name here has more than 12 characters, so twelve "?" stand for any number.
+  const Case cases[] = {
+      {u"*", 200000, 1}, {u"*.", 100000, 1}, {u"*?", 100000, 2}, {u"?", 200000, 12},
+      {u"*a", 100000, 12}, {u"*.*", 60000, 1}, {u"**.txt", 30000, 2},
+  };
+  auto repeated = [](const char16_t* piece, std::size_t times) {
+    Text mask;
+    for (std::size_t i = 0; i < times; ++i) mask += piece;
+    return mask;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(cp::ToUtf8(c.piece) + " x " + std::to_string(c.times));
+    Names expected = Found(machine.Path("w") + u"\\" + repeated(c.piece, c.shortTimes));
+    EXPECT_EQ(Found(machine.Path("w") + u"\\" + repeated(c.piece, c.times)), expected);
+  }
+  EXPECT_EQ(Found(machine.Path("w") + u"\\" + repeated(u"*", 200000)), Found(machine.Path("w") + u"\\*"));
+}
+
 TEST_F(FindTest, ShortNamesAreGeneratedAndMatched) {
   for (const char* n : {"Program Files", "Programs Old", "long name.html", "ok.txt", "My Document.text",
                         ".hidden config", "a+b;c.txt"})
