@@ -11,7 +11,7 @@ enum : std::uint8_t { kFree = 0, kTaken = 1, kReady = 2 };
 }
 
 FingerprintAhead::FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers)
-    : files_(files), blockSize_(blockSize), values_(files.size(), 0), identities_(files.size()),
+    : files_(files), blockSize_(blockSize), values_(files.size(), 0), identities_(files.size()), known_(files.size(), 0),
       state_(new std::atomic<std::uint8_t>[files.size()]) {
   for (std::size_t i = 0; i < files.size(); ++i) state_[i].store(kFree, std::memory_order_relaxed);
   workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / 64));
@@ -48,8 +48,12 @@ void FingerprintAhead::Work() {
 }
 
 void FingerprintAhead::Fill(std::size_t i) {
-  values_[i] = FastCRC(files_[i], blockSize_);
+  // Only a plain file has an identity: the platform opens no device, pipe or socket.
   identities_[i] = GetFileIdentity(files_[i]);
+  if (!identities_[i]) return;
+  FastCRCResult fingerprint = FastCRCAndLength(files_[i], blockSize_);
+  values_[i] = fingerprint.crc;
+  known_[i] = fingerprint.read || fingerprint.length == std::optional<std::int64_t>(0);
 }
 
 void FingerprintAhead::WaitFor(std::size_t i) {
@@ -71,4 +75,9 @@ std::int32_t FingerprintAhead::Checksum(std::size_t i) {
 std::optional<FileIdentity> FingerprintAhead::Identity(std::size_t i) {
   WaitFor(i);
   return identities_[i];
+}
+
+bool FingerprintAhead::Known(std::size_t i) {
+  WaitFor(i);
+  return known_[i] != 0;
 }

@@ -25,6 +25,10 @@ class FingerprintAhead {
   std::int32_t Checksum(std::size_t i);
   // GetFileIdentity(files[i]), as it was when the checksum was taken.
   std::optional<FileIdentity> Identity(std::size_t i);
+  // files[i] is a plain file whose content is known: its fingerprint was read, or
+  // it is empty. A device, pipe or socket, a file whose bytes cannot be read and
+  // one gone meanwhile are not.
+  bool Known(std::size_t i);
 
   // Helpers worth starting on this machine.
   static unsigned DefaultWorkers();
@@ -40,6 +44,7 @@ class FingerprintAhead {
   const std::int32_t blockSize_;
   std::vector<std::int32_t> values_;
   std::vector<std::optional<FileIdentity>> identities_;
+  std::vector<char> known_;
   std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // 0 free, 1 taken, 2 ready
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};

@@ -111,10 +111,10 @@ void frmDoubles::btKill_Click() {
     ui::Node* node = tvMain.Nodes().Item(i);
     if (node == nullptr || !node->Checked()) continue;
     Text path = node->GetText();
-    if (!win::PathFileExistsA(path)) continue;
+    if (!StillFound(*node)) continue;
     std::int64_t size = win::GetFileLength(path).value_or(0);
     DeleteToRecycleBin(path);
-    if (win::PathFileExistsA(path)) continue;
+    if (StillFound(*node)) continue;
     node->SetText(kDeletedMark + path);
     total += size;
     ++count;
@@ -154,6 +154,7 @@ void frmDoubles::FindDoubles() {
   SaveListToRegistry(cbPattern, win::HKEY_LOCAL_MACHINE, DoublesPatternListKey);
   ui::Nodes& nodes = tvMain.Nodes();
   nodes.Clear();
+  found_.clear();
   nodes.Add(u"Load", kLoadingText);
 
   std::vector<Text> files;
@@ -179,14 +180,23 @@ void frmDoubles::FindDoubles() {
       }
       ui::DoEvents();
     }
+    // Whose content is unknown has no place in a group: it would join the empty files.
+    if (!fingerprints.Known(position)) continue;
     std::int32_t checksum = fingerprints.Checksum(position);
     GroupStep step = grouper.Add(position, checksum);
     if (step.kind != GroupStep::Copy) continue;
     Text key = GroupKey(checksum);
     ui::Node* group = step.newGroup ? nodes.Add(key, files[step.groupPosition]) : nodes.Item(key);
     if (group == nullptr) continue;
-    if (step.newGroup) group->SetExpanded(true);
-    if (ui::Node* copy = nodes.Add(group, ui::tvwChild, CopyKey(key, i), files[position])) copy->SetChecked(true);
+    if (step.newGroup) {
+      group->SetExpanded(true);
+      if (auto id = fingerprints.Identity(step.groupPosition)) found_[key] = *id;
+    }
+    Text copyKey = CopyKey(key, i);
+    if (ui::Node* copy = nodes.Add(group, ui::tvwChild, copyKey, files[position])) {
+      copy->SetChecked(true);
+      if (auto id = fingerprints.Identity(position)) found_[copyKey] = *id;
+    }
   }
   nodes.Remove(1);
 }
@@ -230,9 +240,16 @@ void frmDoubles::tvMain_KeyDown(int& keyCode, int) {
   ui::Node* node = tvMain.SelectedItem();
   if (node == nullptr) return;
   Text path = node->GetText();
-  if (!win::PathFileExistsA(path)) return;
+  if (!StillFound(*node)) return;
   DeleteToRecycleBin(path);
-  if (!win::PathFileExistsA(path)) node->SetText(kDeletedMark + path);
+  if (!StillFound(*node)) node->SetText(kDeletedMark + path);
+}
+
+bool frmDoubles::StillFound(const ui::Node& node) const {
+  auto it = found_.find(node.Key());
+  if (it == found_.end()) return false;
+  std::optional<FileIdentity> now = GetFileIdentity(node.GetText());
+  return now && *now == it->second;
 }
 
 void frmDoubles::tvMain_MouseUp(int button, int shift, float, float) {

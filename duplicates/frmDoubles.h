@@ -2,8 +2,12 @@
 // grouped by fast checksum in a tree with check boxes, and the commands on that tree.
 #pragma once
 
+#include <unordered_map>
+
+#include "platform/text.h"
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/forms.h"
+#include "support/FileIdentity.h"
 
 class frmDoubles : public ui::Form {
  public:
@@ -34,6 +38,12 @@ class frmDoubles : public ui::Form {
 
  private:
   void FindDoubles();
+  // Whether the node's path still reaches the file the search found there. A path
+  // that names another file now (a twin in other letter case, once the file found
+  // has gone) counts as gone, so that other file is never deleted in its place.
+  bool StillFound(const ui::Node& node) const;
+  // The file of every group and copy node of the last search, by node key.
+  std::unordered_map<Text, FileIdentity> found_;
   // A search or a command that lets messages through is running: the tree must not
   // change under it.
   bool busy_ = false;

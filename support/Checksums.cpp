@@ -130,6 +130,27 @@ std::int32_t FingerprintOfBytes(const unsigned char* bytes, std::int64_t size, s
   return Finish(AddLengthText(crc, size));
 }
 
+// The fingerprint of an open file of the given length; nullopt when a read fails
+// or the file ends early.
+std::optional<std::int32_t> FingerprintOfOpenFile(win::HANDLE file, std::int32_t blockSize, std::int64_t size) {
+  if (blockSize <= 0) blockSize = 512;
+  std::uint32_t crc = kStart;
+  bool ok = false;
+  std::vector<unsigned char> buffer;
+  const std::int64_t block = blockSize;
+  if (size <= block) {
+    ok = AddFileRange(file, 0, size, crc, buffer);
+  } else {
+    // The tail block starts at 1-based position size - block, so it stops one
+    // byte short of the end.
+    ok = AddFileRange(file, 0, block, crc, buffer) &&
+         AddFileRange(file, size - block - 1, block, crc, buffer);
+    if (ok) crc = AddLengthText(crc, size);
+  }
+  if (!ok) return std::nullopt;
+  return Finish(crc);
+}
+
 // Files shorter than this are read whole by one request, whose end gives their
 // length; longer ones keep the request's first bytes as their head block.
 constexpr win::DWORD kWholeRead = 8192;
@@ -231,6 +252,7 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
   const bool headRead = 2 * block + 1 <= kWholeRead && win::ReadFileAt(file, 0, bytes, kWholeRead, &got);
   if (headRead && got < kWholeRead) {
     result.crc = FingerprintOfBytes(bytes, got, block);
+    result.read = true;
     if (wantLength) result.length = got;
     win::CloseHandle(file);
     return result;
@@ -249,8 +271,11 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
     if (size - 1 <= static_cast<std::int64_t>(got)) crc = UpdateAnsiCRC(crc, bytes + (size - block - 1), block);
     else ok = AddFileRange(file, size - block - 1, block, crc, buffer);
     result.crc = ok ? Finish(AddLengthText(crc, size)) : 0;
+    result.read = ok;
   } else {
-    result.crc = FastCRCOfFileOfLength(file, blockSize, size);
+    std::optional<std::int32_t> crc = FingerprintOfOpenFile(file, blockSize, size);
+    result.crc = crc.value_or(0);
+    result.read = crc.has_value();
   }
   win::CloseHandle(file);
   return result;
@@ -263,21 +288,7 @@ std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize) {
 }
 
 std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std::int64_t size) {
-  if (blockSize <= 0) blockSize = 512;
-  std::uint32_t crc = kStart;
-  bool ok = true;
-  std::vector<unsigned char> buffer;
-  const std::int64_t block = blockSize;
-  if (ok && size <= block) {
-    ok = AddFileRange(file, 0, size, crc, buffer);
-  } else if (ok) {
-    // The tail block starts at 1-based position size - block, so it stops one
-    // byte short of the end.
-    ok = AddFileRange(file, 0, block, crc, buffer) &&
-         AddFileRange(file, size - block - 1, block, crc, buffer);
-    if (ok) crc = AddLengthText(crc, size);
-  }
-  return ok ? Finish(crc) : 0;
+  return FingerprintOfOpenFile(file, blockSize, size).value_or(0);
 }
 
 bool FilesAreEqual(const Text& path1, const Text& path2) {

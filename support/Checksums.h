@@ -34,6 +34,8 @@ std::int32_t FastCRC(const Text& path, std::int32_t blockSize);
 struct FastCRCResult {
   std::int32_t crc = 0;
   std::optional<std::int64_t> length;
+  // The fingerprint's bytes were read: crc is the file's own, not the 0 of a failure.
+  bool read = false;
 };
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength = true);
 // The fast checksum of a file already open for reading.

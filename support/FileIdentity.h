@@ -21,5 +21,6 @@ struct FileIdentityHash {
   }
 };
 
-// nullopt when the path reaches no file that can be asked (missing, a folder).
+// nullopt when the path reaches no file that can be asked (missing, a folder, a
+// device, pipe or socket).
 std::optional<FileIdentity> GetFileIdentity(const Text& path);

@@ -135,6 +135,49 @@ TEST_F(DoublesDelete, DeleteKeySendsTheSelectedNodesFileAwayGroupNodesIncluded) 
   EXPECT_TRUE(std::filesystem::exists(HomeTrash() + "/files/a.txt"));
 }
 
+// a.txt goes; then "a.txt" reaches its twin A.txt by letter case. The node counts as
+// deleted and the unique A.txt is never sent after it, whichever command asks again.
+TEST_F(DoublesDelete, ACaseTwinAnsweringForADeletedCopyIsNeverDeleted) {
+  struct Case {
+    const char* folder;
+    std::vector<std::string> press;  // deletes the selected or ticked copy node
+  };
+  const Case cases[] = {
+      {"by-button", {"click frmDoubles.btKill"}},
+      {"by-key", {"select frmDoubles.tvMain 2", "key frmDoubles.tvMain down 46"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = c.folder;
+    machine.MakeFile(folder + "/0.txt", "dup");
+    machine.MakeFile(folder + "/a.txt", "dup");
+    machine.MakeFile(folder + "/A.txt", "unique");
+    std::vector<std::string> script{"click frmDoubles.btFind"};
+    for (int round = 0; round < 2; ++round) {
+      script.insert(script.end(), c.press.begin(), c.press.end());
+      script.push_back("dump");
+    }
+    Run(Start() + "\\" + folder, script);
+    const std::string key = KeyOf("dup");
+    // a.txt and A.txt are alike without regard to case, so they come in the host's order.
+    const std::string copyKey = Nodes(0).size() == 2 ? Nodes(0)[1].key : std::string();
+    EXPECT_TRUE(copyKey == key + " 1" || copyKey == key + " 2") << copyKey;
+    const std::vector<TreeNode> deleted{{key, File(folder + "/0.txt"), "", false, true},
+                                        {copyKey, "Удален " + File(folder + "/a.txt"), key, true, false}};
+    EXPECT_EQ(Nodes(0), deleted);
+    EXPECT_EQ(Nodes(1), deleted);
+    EXPECT_EQ(machine.List(folder), (std::vector<std::string>{"0.txt", "A.txt"}));
+    EXPECT_EQ(machine.ReadFile(folder + "/A.txt"), "unique");
+  }
+  // The trash holds the two a.txt and nothing else.
+  std::vector<std::string> trashed;
+  for (const auto& entry : std::filesystem::directory_iterator(HomeTrash() + "/files")) {
+    std::ifstream in(entry.path());
+    trashed.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(trashed, (std::vector<std::string>{"dup", "dup"}));
+}
+
 TEST_F(DoublesDelete, ShiftWithAClickOpensTheFileOrItsFolderAndShowsTheChecksum) {
   alsoQt_ = false;  // the programs it starts write into the machine while the second run has it
   // Programs that write down how they were started, in place of a real one and of

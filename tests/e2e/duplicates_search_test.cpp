@@ -2,12 +2,15 @@
 // source folders, run end to end through the headless script and trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <unistd.h>
 
 #include "support/PathText.h"
 #include "tests/e2e/duplicates_e2e.h"
 #include "tests/testing/HeldFile.h"
+#include "tests/testing/HostFixtures.h"
 
 namespace {
 
@@ -78,19 +81,45 @@ TEST_F(DoublesSearch, GroupsStandInTheOrderTheirSecondFileIsReached) {
                       }));
 }
 
-TEST_F(DoublesSearch, EmptyAndUnreadableFilesFallIntoTheGroupOfZero) {
+TEST_F(DoublesSearch, SpecialAndUnreadableFilesStayOutWhileEmptyFilesGroup) {
   alsoQt_ = false;  // the Qt run's copy of the machine has no file held by another program
   machine.MakeFile("a-empty.txt", "");
   machine.MakeFile("b-empty.txt", "");
-  machine.MakeFile("c-held.txt", "content nobody can read now");
+  // Held by another program that shares no reading: no process of the layer reads
+  // it, root included, so its 50 KB are unknown.
+  machine.MakeFile("c-held.txt", std::string(50 * 1024, 'h'));
   testing_support::HeldByAnotherProgram held(machine.Path("c-held.txt"));
   ASSERT_TRUE(held.Held());
-  Run(Start(), {"click frmDoubles.btFind", "dump"});
+  std::vector<std::string> specials;
+  const std::pair<testing_support::SpecialKind, const char*> kinds[] = {
+      {testing_support::SpecialKind::Fifo, "d-fifo"},
+      {testing_support::SpecialKind::Socket, "e-socket"},
+      {testing_support::SpecialKind::CharDevice, "f-device"},
+  };
+  for (const auto& [kind, name] : kinds) {
+    std::string why = testing_support::MakeSpecial(kind, machine.Host(name));
+    if (why.empty()) specials.push_back(name);
+    else std::cerr << "no " << testing_support::SpecialName(kind) << " in the fixture: " << why << "\n";
+  }
+  ASSERT_FALSE(specials.empty());
+  machine.MakeFile("g.txt", "pair");
+  machine.MakeFile("h.txt", "pair");
+  Run(Start(), {"click frmDoubles.btFind", "dump", "click frmDoubles.btKill", "dump"});
+  const std::string pair = KeyOf("pair");
+  const std::string last = std::to_string(3 + specials.size() + 1);  // h.txt's place in the list
   EXPECT_EQ(Nodes(0), (std::vector<TreeNode>{
                           {"k0", File("a-empty.txt"), "", false, true},
                           {"k0 1", File("b-empty.txt"), "k0", true, false},
-                          {"k0 2", File("c-held.txt"), "k0", true, false},
+                          {pair, File("g.txt"), "", false, true},
+                          {pair + " " + last, File("h.txt"), pair, true, false},
                       }));
+  const std::string caption = Caption(1), counted = " -  2 удалено. Их размер 0 Kb";
+  EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), counted.size())), counted);
+  // Only the ticked copies went; what was left out is where it was.
+  EXPECT_FALSE(machine.Exists("b-empty.txt"));
+  EXPECT_FALSE(machine.Exists("h.txt"));
+  for (const char* kept : {"a-empty.txt", "c-held.txt", "g.txt"}) EXPECT_TRUE(machine.Exists(kept)) << kept;
+  for (const std::string& special : specials) EXPECT_TRUE(machine.Exists(special)) << special;
 }
 
 TEST_F(DoublesSearch, ASecondSearchReplacesTheWholeTreeTicksIncluded) {

@@ -367,17 +367,24 @@ TEST_F(ChecksumFiles, FastCRCAndLengthAgreeWithTheSeparateCalls) {
   Write("larger", Pattern(20000, 7));
   Write("empty", "");
   machine.MakeFolder("folder");
-  for (const char* name : {"small", "large", "page", "larger", "empty", "folder", "missing"}) {
-    FastCRCResult both = FastCRCAndLength(Path(name), 512);
-    EXPECT_EQ(both.crc, FastCRC(Path(name), 512)) << name;
-    EXPECT_EQ(both.length, win::GetFileLength(Path(name))) << name;
-    EXPECT_FALSE(FastCRCAndLength(Path(name), 512, false).length) << name;
+  // The duplicate finder's block is read by requests of its own, not in the first one.
+  for (std::int32_t block : {512, 32768}) {
+    for (const char* name : {"small", "large", "page", "larger", "empty", "folder", "missing"}) {
+      SCOPED_TRACE(std::string(name) + " in blocks of " + std::to_string(block));
+      FastCRCResult both = FastCRCAndLength(Path(name), block);
+      EXPECT_EQ(both.crc, FastCRC(Path(name), block));
+      EXPECT_EQ(both.length, win::GetFileLength(Path(name)));
+      // Only what was read is told apart from the 0 of a failure.
+      EXPECT_EQ(both.read, std::string(name) != "folder" && std::string(name) != "missing");
+      EXPECT_FALSE(FastCRCAndLength(Path(name), block, false).length);
+    }
   }
   const Text held = Write("held", "some content");
   HeldByAnotherProgram other(held);
   ASSERT_TRUE(other.Held());
   FastCRCResult both = FastCRCAndLength(held, 512);
   EXPECT_EQ(both.crc, 0);
+  EXPECT_FALSE(both.read);
   EXPECT_EQ(both.length, std::optional<std::int64_t>(12));
 }
 

@@ -1,0 +1,98 @@
+// Which files of the list the duplicate search may group: plain files whose content
+// is known, empty ones included; not special files nor files that cannot be read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "duplicates/FingerprintAhead.h"
+#include "support/Checksums.h"
+#include "tests/testing/HeldFile.h"
+#include "tests/testing/HostFixtures.h"
+#include "tests/testing/TempPrefix.h"
+
+namespace {
+
+using testing_support::SpecialKind;
+
+class FingerprintAheadTest : public testing_support::TempPrefixTest {};
+
+TEST_F(FingerprintAheadTest, OnlyPlainFilesOfKnownContentAreKnown) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const testing_support::TempPrefix&, const std::string& host)> make;
+    bool known;
+  };
+  auto file = [](std::string content, mode_t mode) {
+    return [content, mode](const testing_support::TempPrefix& m, const std::string& host) {
+      m.MakeFile(host.substr(m.Data().size() + 1), content);
+      return ::chmod(host.c_str(), mode) == 0 ? std::string() : std::string("chmod refused");
+    };
+  };
+  auto special = [](SpecialKind kind) {
+    return [kind](const testing_support::TempPrefix&, const std::string& host) {
+      return testing_support::MakeSpecial(kind, host);
+    };
+  };
+  const Case cases[] = {
+      {"plain.txt", file("some content", 0644), true},
+      {"large.bin", file(std::string(100000, 'x'), 0644), true},
+      {"empty.txt", file("", 0644), true},
+      // Without read rights the bytes are unknown; an empty file has none to know.
+      {"unreadable.txt", file(std::string(50 * 1024, 'u'), 0), false},
+      {"unreadable-empty.txt", file("", 0), true},
+      {"fifo", special(SpecialKind::Fifo), false},
+      {"socket", special(SpecialKind::Socket), false},
+      {"device", special(SpecialKind::CharDevice), false},
+      {"folder", [](const testing_support::TempPrefix& m, const std::string&) {
+         m.MakeFolder("folder");
+         return std::string();
+       }, false},
+      {"missing", [](const testing_support::TempPrefix&, const std::string&) { return std::string(); }, false},
+  };
+  std::vector<Text> files;
+  std::vector<bool> expected;
+  for (const Case& c : cases) {
+    std::string why = c.make(machine, machine.Host(c.name));
+    if (!why.empty()) {
+      std::cerr << "left out of the fixture: " << c.name << ": " << why << "\n";
+      continue;
+    }
+    files.push_back(machine.Path(c.name));
+    expected.push_back(c.known);
+  }
+  // Root reads a file without read rights all the same: the check runs as a user.
+  std::optional<std::string> report = machine.RunUnprivileged([&]() -> std::string {
+    std::string wrong;
+    FingerprintAhead fingerprints(files, 32768, 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (fingerprints.Known(i) != expected[i]) wrong += cp::ToUtf8(files[i]) + (expected[i] ? " unknown; " : " known; ");
+      // What is known has its identity and the file's own fast checksum.
+      if (expected[i] && !fingerprints.Identity(i)) wrong += cp::ToUtf8(files[i]) + " has no identity; ";
+      if (expected[i] && fingerprints.Checksum(i) != FastCRC(files[i], 32768))
+        wrong += cp::ToUtf8(files[i]) + " has another checksum; ";
+    }
+    return wrong;
+  });
+  if (!report) GTEST_SKIP() << "no unprivileged child can be made here";
+  EXPECT_EQ(*report, "");
+}
+
+// Held by another program of the layer without shared reading, a file is closed to
+// every reader, root included.
+TEST_F(FingerprintAheadTest, AFileHeldByAnotherProgramIsUnknown) {
+  machine.MakeFile("held.txt", "content nobody can read now");
+  machine.MakeFile("free.txt", "content anybody can read");
+  testing_support::HeldByAnotherProgram held(machine.Path("held.txt"));
+  ASSERT_TRUE(held.Held());
+  const std::vector<Text> files{machine.Path("held.txt"), machine.Path("free.txt")};
+  FingerprintAhead fingerprints(files, 32768, 0);
+  EXPECT_FALSE(fingerprints.Known(0));
+  EXPECT_TRUE(fingerprints.Known(1));
+  EXPECT_TRUE(fingerprints.Identity(0));
+}
+
+}  // namespace
