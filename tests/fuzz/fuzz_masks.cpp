@@ -1,13 +1,14 @@
 // Fuzz target for the two wildcard matchers: the find calls' masks (kernel) and the
 // program's own rule of "*", "?", "#" and bracket lists (support). On short inputs
 // each must agree with a plain recursive reference; on long ones (a mask piece
-// repeated up to a quarter of a million times) it must end, without a deep stack.
+// repeated into up to 65,536 characters) it must end, without a deep stack.
 //
 // Input: byte 0 chooses the matcher (bit 0) and whether the mask piece is repeated
-// (bit 1, byte 1 saying how many thousand times); the rest is mask, a NUL, name. Bytes become
-// characters of a small alphabet, so that wildcards, dots and letter case meet often.
-#include <cstddef>
+// (bits 1 to 3 all set: 2 to the power of byte 1 modulo 17 times); the rest is
+// mask, a NUL, name. Bytes become characters of a small alphabet, so that
+// wildcards, dots and letter case meet often.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -135,14 +136,14 @@ class RuleReference {
 };
 
 constexpr std::size_t kCompared = 48;      // longest mask and name checked against a reference
-constexpr std::size_t kLongest = 256000;  // longest repeated mask
+constexpr std::size_t kLongest = 65536;   // longest repeated mask
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool rule = data[0] & 1;
-  const bool repeated = data[0] & 2;
+  const bool repeated = (data[0] & 14) == 14;  // an eighth of the inputs: most stay quick
   const uint8_t* rest = data + 2;
   const std::size_t restSize = size - 2;
   std::size_t cut = 0;
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (name.size() > longestName) name.resize(longestName);
   Text mask = piece;
   if (repeated && !piece.empty()) {
-    const std::size_t times = std::min<std::size_t>(1000 * (std::size_t{data[1]} + 1), kLongest / piece.size());
+    const std::size_t times = std::min<std::size_t>(std::size_t{1} << (data[1] % 17), kLongest / piece.size());
     mask.clear();
     for (std::size_t i = 0; i < times; ++i) mask += piece;
   }

@@ -46,3 +46,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"[a", u"[a", false}, Case{u"a", u"*[a", false}));
 
 }  // namespace
+
+namespace {
+
+// A pattern of any length is matched without recursion: the selection by mask puts
+// whatever the user typed between two "*".
+TEST(Wildcard, LongPatternsEndAndMatchAsTheirShortForms) {
+  auto repeated = [](const char16_t* piece, std::size_t times) {
+    Text pattern;
+    for (std::size_t i = 0; i < times; ++i) pattern += piece;
+    return pattern;
+  };
+  const Text name = u"C:\\old\\a1b2.txt";
+  EXPECT_TRUE(MatchesWildcard(name, repeated(u"*", 200000)));
+  EXPECT_TRUE(MatchesWildcard(name, repeated(u"*?", 15)));
+  EXPECT_FALSE(MatchesWildcard(name, repeated(u"*?", 100000)));
+  EXPECT_TRUE(MatchesWildcard(name, u"*" + repeated(u"*#*", 2) + u"*"));
+  EXPECT_FALSE(MatchesWildcard(name, repeated(u"*#", 100000)));
+  EXPECT_TRUE(MatchesWildcard(name, repeated(u"*[A-Za-z0-9.:\\]", 15)));
+}
+
+}  // namespace
