@@ -178,7 +178,7 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
       // so is not moved: an error.
       if (madeNow || FilesHoldSameBytes(file, target)) {
         if (toRecycleBin) DeleteToRecycleBin(file);
-        else ForceDeleteFile(file);
+        else ForceDeleteFile(file, source);  // from the source folder down, through no link
         if (win::PathFileExistsA(file)) ++errors;
       } else {
         ++errors;

@@ -102,10 +102,10 @@ void frmEmptyFolders::ReloadEmptyFolders() {
   clInfo.SetEnabled(true);
   std::vector<Text> found;
   // A limit past the signed 32-bit range cannot be searched with: the list ends empty.
-  // So does a start folder that is a link or a mount point: what lies behind it is
-  // not the folder's own, and a deletion must not reach it.
+  // So does a start folder that is a link: what lies behind it is not the folder's
+  // own, and a deletion must not reach it. A mount point is walked as a drive root is.
   std::optional<std::int32_t> limit = EmptyFolderLimitBytes(StoredEmptyFolderSize());
-  if (limit && !IsLinkOrMountPoint(StartPath)) found = FindEmptyFolders(StartPath, *limit);
+  if (limit && !IsLink(StartPath)) found = FindEmptyFolders(StartPath, *limit);
   clInfo.SetEnabled(false);
   lbMain.Clear();
   for (const Text& folder : found) lbMain.AddItem(folder);
@@ -142,9 +142,12 @@ void frmEmptyFolders::DeleteSelectedFolders() {
       ui::vbYes)
     return;
   // A folder of the list reached through a link that has since taken the place of
-  // one of its parents lies outside the start folder: it is left alone.
+  // one of its parents lies outside the start folder: it is left alone, and the
+  // deletion goes from the start folder down by folder handles, so such a link is
+  // never passed through either.
   for (int i = 0; i < lbMain.ListCount(); ++i)
-    if (lbMain.Selected(i) && !ReachedThroughLink(StartPath, lbMain.List(i))) DeleteFolderTree(lbMain.List(i));
+    if (lbMain.Selected(i) && !ReachedThroughLink(StartPath, lbMain.List(i)))
+      DeleteFolderTree(lbMain.List(i), StartPath);
   for (int i = 0; i < lbMain.ListCount(); ++i) {
     if (!lbMain.Selected(i)) continue;
     Text path = lbMain.List(i);

@@ -57,8 +57,11 @@ void frmEraser::DeleteObjects() {
       }
     } else {
       const int files = ListFolderTree();
-      DeleteLines(0, files - 1, ForceDeleteFile, u"Удален ");
-      DeleteLines(files, lbMain.ListCount() - 1, [](const Text& path) { DeleteFolderTree(path); }, u"Удалена ");
+      // Each line is deleted from the start folder down by folder handles: a folder
+      // replaced by a link after the listing is never passed through.
+      DeleteLines(0, files - 1, [](const Text& path) { ForceDeleteFile(path, StartPath); }, u"Удален ");
+      DeleteLines(
+          files, lbMain.ListCount() - 1, [](const Text& path) { DeleteFolderTree(path, StartPath); }, u"Удалена ");
     }
     lbMain.Clear();
     lbMain.AddItem(u"Объекты удалены");
@@ -70,9 +73,9 @@ void frmEraser::DeleteObjects() {
 int frmEraser::ListFolderTree() {
   lbMain.AddItem(u"Обзор папки");
   lbMain.Refresh();
-  if (IsLinkOrMountPoint(StartPath)) {
-    // A link named as the folder goes as a link: what it points at, and another
-    // file system mounted there, lie outside the folder and are never listed.
+  if (IsLink(StartPath)) {
+    // A link named as the folder goes as a link: what it points at lies outside the
+    // folder and is never listed. A mount point is walked as a drive root is.
     ClearScanResults();
     ScanFolders = std::vector<Text>{StartPath};
     ScanFiles = std::vector<Text>();

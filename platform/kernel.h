@@ -64,6 +64,10 @@ inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+// The reparse tag a find record carries in dwReserved0 with FILE_ATTRIBUTE_REPARSE_POINT:
+// a symbolic link, or a mount point (another file system, or a bind mount).
+inline constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003;
+inline constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
 
 // Read-only is the owner's write bit; hidden, system and archive live in the
 // extended attribute user.DOSATTRIB; a name beginning with "." also reads hidden;
@@ -84,6 +88,28 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists);
 inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 bool MoveFileExA(const Text& source, const Text& target, DWORD flags);
+// This platform's deletion for the tools that delete what they listed. path lies at
+// or below the folder within (or is within itself); every folder from within down to
+// the path's own is opened by handle without following a link or entering another
+// mounted file system, so a folder of the path replaced by a link or a mount point
+// since it was listed is never passed through (ERROR_PATH_NOT_FOUND, or
+// ERROR_ACCESS_DENIED for a mount point) and nothing outside within is touched. The
+// last component is never followed: a link goes as a link.
+//   DELETE_WITHIN_FILE: what SetFileAttributesA(path, 0) and DeleteFileA do, except
+//     that a device, pipe or socket goes as well (its name; nothing is opened); a
+//     folder is refused (ERROR_DIRECTORY).
+//   DELETE_WITHIN_TREE: the entry, a folder with everything below it, entries in the
+//     order a listing gives them: files' attributes cleared, a file held without
+//     sharing deletion left in place, links removed as links, mount points neither
+//     entered nor removed. The first folder that cannot be listed or removed, or an
+//     entry whose name cannot be reached, ends the call. A start folder that is a
+//     mount point is walked as a drive root is; a drive root is refused.
+//   DELETE_WITHIN_CONTENTS: the same for everything below path, which stays (a
+//     drive root).
+inline constexpr DWORD DELETE_WITHIN_FILE = 0;
+inline constexpr DWORD DELETE_WITHIN_TREE = 1;
+inline constexpr DWORD DELETE_WITHIN_CONTENTS = 2;
+bool DeleteWithin(const Text& within, const Text& path, DWORD what);
 // The current folder (for instance C:\work); setting it needs an existing folder.
 Text GetCurrentDirectoryA();
 bool SetCurrentDirectoryA(const Text& path);

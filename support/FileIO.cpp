@@ -212,55 +212,31 @@ void CreateFolderPath(const Text& path) {
   }
 }
 
-bool DeleteFolderTree(const Text& folder) {
+bool DeleteFolderTree(const Text& folder) { return DeleteFolderTree(folder, folder); }
+
+bool DeleteFolderTree(const Text& folder, const Text& within) {
   Text base = folder;
   if (EndsWithBackslash(base)) base.pop_back();
-
-  // A link handed in as the folder goes itself, like a link met inside a tree.
-  const win::DWORD own = base.size() > 2 ? win::GetFileAttributesA(base) : win::INVALID_FILE_ATTRIBUTES;
-  if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT))
-    return (own & win::FILE_ATTRIBUTE_DIRECTORY) ? win::RemoveDirectoryA(base) : win::DeleteFileA(base);
-
-  std::vector<Text> entries;
-  win::WIN32_FIND_DATA data;
-  win::HANDLE find = win::FindFirstFileA(base + u"\\*.*", data);
-  if (find == win::INVALID_HANDLE_VALUE) {
-    // Nothing matched (an empty drive root) is an empty listing; anything else
-    // means the folder cannot be listed.
-    if (win::GetLastError() != win::ERROR_FILE_NOT_FOUND) return false;
-  } else {
-    do {
-      if (data.cFileName == u"." || data.cFileName == u"..") continue;
-      entries.push_back(base + u"\\" + data.cFileName);
-    } while (win::FindNextFileA(find, data));
-    win::FindClose(find);
-  }
-
-  for (const Text& entry : entries) {
-    win::DWORD attributes = win::GetFileAttributesA(entry);
-    if (attributes == win::INVALID_FILE_ATTRIBUTES) return false;
-    if (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) {
-      // A link is removed itself; its target, wherever it is, is left alone.
-      if (attributes & win::FILE_ATTRIBUTE_DIRECTORY)
-        win::RemoveDirectoryA(entry);
-      else
-        win::DeleteFileA(entry);
-    } else if (attributes & win::FILE_ATTRIBUTE_DIRECTORY) {
-      if (!DeleteFolderTree(entry)) return false;
-    } else {
-      win::SetFileAttributesA(entry, 0);
-      win::DeleteFileA(entry);
-    }
-  }
-
-  if (base.size() > 2 && !win::RemoveDirectoryA(base)) return false;
-  return true;
+  // A drive given as "C:" or "C:\" (any folder text of two characters) is emptied
+  // but stays.
+  if (base.size() <= 2) return win::DeleteWithin(within, base, win::DELETE_WITHIN_CONTENTS);
+  return win::DeleteWithin(within, base, win::DELETE_WITHIN_TREE);
 }
 
 void ForceDeleteFile(const Text& path) {
+  const win::DWORD attributes = win::GetFileAttributesA(path);
+  if (attributes == win::INVALID_FILE_ATTRIBUTES) return;
+  // A folder is not deleted; only its attributes are cleared, as by the attribute call.
+  if ((attributes & win::FILE_ATTRIBUTE_DIRECTORY) && !(attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+    win::SetFileAttributesA(path, 0);
+    return;
+  }
+  win::DeleteWithin(path, path, win::DELETE_WITHIN_FILE);
+}
+
+void ForceDeleteFile(const Text& path, const Text& within) {
   if (!win::PathFileExistsA(path)) return;
-  win::SetFileAttributesA(path, 0);
-  win::DeleteFileA(path);
+  win::DeleteWithin(within, path, win::DELETE_WITHIN_FILE);
 }
 
 void CopySingleFile(const Text& source, const Text& target, bool overwrite) {

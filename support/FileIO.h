@@ -30,15 +30,24 @@ void WriteStringToFile(const Text& text, const Text& path, bool append);
 // Creates the folder and every missing parent; nothing when the path exists.
 void CreateFolderPath(const Text& path);
 
-// Deletes a folder tree permanently (links are removed, never followed). A drive
-// root (two characters, "C:" or "C:\") is emptied but not removed. False when the
-// call stopped at a failing step (a folder that could not be listed, an entry
-// whose attributes could not be read, a folder that could not be removed); what
-// was deleted until then stays deleted.
+// Deletes a folder tree permanently (links are removed, never followed; mount points
+// are neither entered nor removed). A drive root (two characters, "C:" or "C:\") is
+// emptied but not removed. False when the call stopped at a failing step (a folder
+// that could not be listed, an entry whose name could not be reached, a folder that
+// could not be removed); what was deleted until then stays deleted.
 bool DeleteFolderTree(const Text& folder);
+// The same for a folder at or below within, reached from within by folder handles:
+// a folder on the way that is a link or a mount point by now stops the call, so
+// nothing outside within is deleted.
+bool DeleteFolderTree(const Text& folder, const Text& within);
 
-// Clears the attributes and deletes the file; nothing when the path is missing.
+// Clears the attributes and deletes the file (a device, pipe or socket too; a link
+// as a link); nothing when the path is missing. A folder only has its attributes
+// cleared.
 void ForceDeleteFile(const Text& path);
+// The same for a file at or below the folder within, reached from within by folder
+// handles as DeleteFolderTree does.
+void ForceDeleteFile(const Text& path, const Text& within);
 
 void CopySingleFile(const Text& source, const Text& target, bool overwrite);
 void MoveSingleFile(const Text& source, const Text& target, bool replace);

@@ -6,11 +6,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
+#include "platform/host/tree.h"
 #include "platform/kernel/internal.h"
 
 namespace {
@@ -237,11 +239,58 @@ bool CopyFileHost(const std::string& source, const std::string& target, bool fai
   return true;
 }
 
-bool ParentDevice(const std::string& hostPath, dev_t& dev) {
-  struct stat parent;
-  if (::stat((hostPath + "/..").c_str(), &parent) != 0) return false;
-  dev = parent.st_dev;
-  return true;
+// The rules of the Windows calls for a deletion by folder handles: entries in the
+// order a listing gives them, a name the ANSI page cannot express out of reach (a
+// find record would carry a substitute that names nothing), a file held without
+// sharing deletion kept (its attributes cleared all the same, as the attribute call
+// before the deletion does), a read-only folder refused.
+host::RemoveRules WindowsRemoveRules(bool stopAtFirstFailure) {
+  host::RemoveRules rules;
+  rules.stopAtFirstFailure = stopAtFirstFailure;
+  rules.fileFailuresCount = false;
+  rules.order = [](std::vector<std::string>& names) {
+    std::vector<Text> upper(names.size());
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      upper[i] = vb::UCase(cp::FromUtf8(names[i]));
+      order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return upper[a] < upper[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : order) sorted.push_back(std::move(names[i]));
+    names = std::move(sorted);
+  };
+  rules.reachable = [](const std::string& name) { return cp::ToUtf8(cp::ThroughAnsi(cp::FromUtf8(name))) == name; };
+  rules.fileMayGo = [](int dirfd, const std::string& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return true;  // devices, pipes, sockets: the name goes, nothing is opened
+    int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat opened;
+    bool held = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+                kernel::DeleteDeniedFd(fd);
+    if (held) {
+      ::fchmod(fd, (opened.st_mode & 07777) | S_IWUSR);
+      char none[] = "0x0";
+      ::fsetxattr(fd, kDosAttrib, none, sizeof none - 1, 0);
+    }
+    ::close(fd);
+    return !held;
+  };
+  rules.folderMayGo = [](const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; };
+  return rules;
+}
+
+win::DWORD DeletionError(int err) {
+  switch (err) {
+    case ELOOP:
+    case ENOTDIR: return win::ERROR_PATH_NOT_FOUND;  // a folder of the path is a link by now
+    case EXDEV: return win::ERROR_ACCESS_DENIED;     // or a mount point
+    case EBUSY: return win::ERROR_SHARING_VIOLATION;
+    case EISDIR: return win::ERROR_DIRECTORY;
+    default: return kernel::ErrorFromErrno(err);
+  }
 }
 
 }  // namespace
@@ -263,12 +312,11 @@ win::FILETIME FileTimeOf(const struct timespec& ts) {
 }
 
 bool IsMountPoint(const std::string& hostPath, const struct stat& st) {
-  dev_t dev;
-  return S_ISDIR(st.st_mode) && ParentDevice(hostPath, dev) && dev != st.st_dev;
+  return S_ISDIR(st.st_mode) && host::IsMountRoot(hostPath);
 }
 
 win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
-                        bool isDriveRoot, const dev_t* parentDevice) {
+                        bool isDriveRoot, const bool* mountRoot) {
   win::DWORD a = 0;
   if (S_ISLNK(st.st_mode)) {
     a = win::FILE_ATTRIBUTE_REPARSE_POINT;
@@ -278,7 +326,7 @@ win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, cons
     if (S_ISDIR(st.st_mode)) {
       a = win::FILE_ATTRIBUTE_DIRECTORY;
       if (!isDriveRoot) {
-        bool mount = parentDevice ? *parentDevice != st.st_dev : IsMountPoint(hostPath, st);
+        bool mount = mountRoot ? *mountRoot : IsMountPoint(hostPath, st);
         if (mount) a |= win::FILE_ATTRIBUTE_REPARSE_POINT;
       }
     } else {
@@ -495,6 +543,35 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   if (e == EEXIST) return kernel::Fail(ERROR_ALREADY_EXISTS);
   if (e == ENOENT) return kernel::Fail(ERROR_PATH_NOT_FOUND);
   return kernel::Fail(kernel::ErrorFromErrno(e));
+}
+
+bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
+  kernel::HostPath root, target;
+  DWORD error = 0;
+  if (!kernel::Resolve(within, root, error) || !kernel::Resolve(path, target, error)) return kernel::Fail(error);
+  auto trimmed = [](std::string host) {
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    return host;
+  };
+  const std::string rootHost = trimmed(root.host), targetHost = trimmed(target.host);
+  std::string relative;
+  if (targetHost != rootHost) {
+    const std::string prefix = rootHost == "/" ? rootHost : rootHost + "/";
+    if (targetHost.compare(0, prefix.size(), prefix) != 0) return kernel::Fail(ERROR_ACCESS_DENIED);
+    relative = targetHost.substr(prefix.size());
+  }
+  host::RemoveWhat how = what == DELETE_WITHIN_FILE ? host::RemoveWhat::Entry : host::RemoveWhat::Folder;
+  if (what == DELETE_WITHIN_CONTENTS) how = host::RemoveWhat::Contents;
+  if (relative.empty() && root.isRoot) {
+    // A drive's root is never removed: emptied at most.
+    if (how != host::RemoveWhat::Contents) return kernel::Fail(ERROR_ACCESS_DENIED);
+  }
+  // The folder a drive stands for is taken as the host finds it, a link included.
+  const std::string start = root.isRoot && !relative.empty() ? kernel::JoinHost(rootHost, ".") : rootHost;
+  int err = host::RemoveWithin(start, relative, how, WindowsRemoveRules(how != host::RemoveWhat::Entry));
+  if (err == 0) return true;
+  if (err == ENOENT && !relative.empty() && relative.find('/') != std::string::npos) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  return kernel::Fail(DeletionError(err));
 }
 
 }  // namespace win

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/host/tree.h"
 #include "platform/kernel/internal.h"
 
 namespace {
@@ -76,6 +77,7 @@ struct Listed {
   Text upper;
   struct stat st;
   bool statted = true;  // false: a plain file known from its directory entry alone
+  bool mountRoot = false;
 };
 
 // Lists a host folder: every entry but "." and "..", pseudo mounts left out,
@@ -113,9 +115,11 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
       continue;  // gone since readdir
     }
     item.hostName = n;
-    if (S_ISDIR(item.st.st_mode) && item.st.st_dev != dirStat.st_dev &&
-        IsPseudoMount(kernel::JoinHost(hostDir, item.hostName)))
-      continue;
+    if (S_ISDIR(item.st.st_mode)) {
+      item.mountRoot = host::IsMountRootAt(fd, n);
+      if (item.mountRoot && item.st.st_dev != dirStat.st_dev && IsPseudoMount(kernel::JoinHost(hostDir, item.hostName)))
+        continue;
+    }
     item.name = cp::FromUtf8(item.hostName);
     item.upper = vb::UCase(item.name);
     items.push_back(std::move(item));
@@ -134,8 +138,8 @@ bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct sta
   return true;
 }
 
-void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed& item, const dev_t& parentDev,
-          const Text& shortName, bool kindsOnly = false) {
+void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed& item, const Text& shortName,
+          bool kindsOnly = false) {
   data = win::WIN32_FIND_DATA();
   if (!item.statted) {
     data.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;
@@ -146,10 +150,12 @@ void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed&
   if (kindsOnly && S_ISDIR(item.st.st_mode)) {
     // A folder's kind and whether it is a mount point: no look at its DOS attributes.
     data.dwFileAttributes = win::FILE_ATTRIBUTE_DIRECTORY;
-    if (item.st.st_dev != parentDev) data.dwFileAttributes |= win::FILE_ATTRIBUTE_REPARSE_POINT;
+    if (item.mountRoot) data.dwFileAttributes |= win::FILE_ATTRIBUTE_REPARSE_POINT;
   } else {
-    data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &parentDev);
+    data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &item.mountRoot);
   }
+  if (data.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT)
+    data.dwReserved0 = S_ISLNK(item.st.st_mode) ? win::IO_REPARSE_TAG_SYMLINK : win::IO_REPARSE_TAG_MOUNT_POINT;
   data.ftLastWriteTime = kernel::FileTimeOf(item.st.st_mtim);
   data.ftLastAccessTime = kernel::FileTimeOf(item.st.st_atim);
   data.ftCreationTime = kernel::FileTimeOf(item.st.st_mtim);
@@ -305,11 +311,12 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     Listed item;
     item.hostName = cp::ToUtf8(mask);
     std::string hostPath = kernel::JoinHost(dir.host, item.hostName);
-    if (::lstat(hostPath.c_str(), &item.st) == 0 && ::stat(dir.host.c_str(), &dirStat) == 0) {
+    if (::lstat(hostPath.c_str(), &item.st) == 0) {
       auto search = std::make_unique<FindSearch>();
       item.name = mask;
+      item.mountRoot = S_ISDIR(item.st.st_mode) && host::IsMountRoot(hostPath);
       search->entries.emplace_back();
-      Fill(search->entries.back(), hostPath, item, dirStat.st_dev, Text());
+      Fill(search->entries.back(), hostPath, item, Text());
       data = std::move(search->entries[0]);  // each record is given out once
       search->next = 1;
       HANDLE handle = kernel::NewHandleValue();
@@ -353,7 +360,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     if (!matches(items[i].upper, shortNames[i])) continue;
     search->entries.emplace_back();
     Fill(search->entries.back(), items[i].statted ? kernel::JoinHost(dir.host, items[i].hostName) : std::string(),
-         items[i], dirStat.st_dev, wantShort ? shortNames[i] : Text(), kindsOnly);
+         items[i], wantShort ? shortNames[i] : Text(), kindsOnly);
   }
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

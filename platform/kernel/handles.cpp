@@ -177,6 +177,8 @@ bool DeleteDenied(const std::string& hostPath) { return AnyTaken(hostPath, kDeny
 
 bool DeniesRead(const std::string& hostPath) { return AnyTaken(hostPath, kDenyRead, 1); }
 
+bool DeleteDeniedFd(int fd) { return Taken(fd, kDenyDelete, 1); }
+
 bool HeldByAnyone(const std::string& hostPath) { return AnyTaken(hostPath, 0, kBytes); }
 
 }  // namespace kernel

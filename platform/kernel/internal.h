@@ -48,12 +48,13 @@ win::DWORD ErrorFromErrno(int err);
 bool Fail(win::DWORD code);
 
 // Attributes of a host entry from its lstat record (name: the bare host name).
-// parentDevice, when known, spares a look at the parent for mount points.
+// mountRoot, when known (a listing asks its folder), spares a look at the entry.
 win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
-                        bool isDriveRoot, const dev_t* parentDevice = nullptr);
+                        bool isDriveRoot, const bool* mountRoot = nullptr);
 // Host times to Windows file times (100 ns since 1601).
 win::FILETIME FileTimeOf(const struct timespec& ts);
-// True when the folder lies on another device than its parent (a mount point).
+// True when the folder is the root of a mount: another file system or a bind mount
+// (host::IsMountRoot, the one place that tells).
 bool IsMountPoint(const std::string& hostPath, const struct stat& st);
 
 // Sharing: whether anyone else holds the file open without sharing deletion.
@@ -62,6 +63,8 @@ bool DeleteDenied(const std::string& hostPath);
 bool HeldByAnyone(const std::string& hostPath);
 // Whether anyone holds the file open without sharing reading.
 bool DeniesRead(const std::string& hostPath);
+// Whether anyone holds the file open on fd without sharing deletion.
+bool DeleteDeniedFd(int fd);
 
 // A fresh value for a handle of any kind.
 win::HANDLE NewHandleValue();

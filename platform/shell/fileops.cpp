@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/kernel.h"
+#include "platform/host/tree.h"
 #include "platform/shell.h"
 
 namespace {
@@ -39,22 +40,6 @@ bool HeldAgainstDeletion(const std::string& hostPath, const struct stat& st) {
   return held;
 }
 
-bool RemoveForGood(const std::string& path, int& err) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return err = errno, false;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 || (err = errno, false);
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return err = errno, false;
-  bool ok = true;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    ok = RemoveForGood(path + "/" + name, err) && ok;
-  }
-  ::closedir(dir);
-  return (::rmdir(path.c_str()) == 0 || (err = errno, false)) && ok;
-}
-
 win::DWORD DeleteOne(const Text& path, bool toTrash) {
   std::optional<std::string> hostPath = host::ToHostPath(path);
   if (!hostPath) return win::ERROR_INVALID_NAME;
@@ -65,8 +50,8 @@ win::DWORD DeleteOne(const Text& path, bool toTrash) {
   if (path.size() <= 3 && path.size() >= 2 && path[1] == u':') return win::ERROR_ACCESS_DENIED;
   if (HeldAgainstDeletion(*hostPath, st)) return win::ERROR_SHARING_VIOLATION;
   if (toTrash) return shell::MoveToTrash(*hostPath);
-  int err = 0;
-  if (RemoveForGood(*hostPath, err)) return win::ERROR_SUCCESS;
+  const int err = host::RemoveTree(*hostPath);
+  if (err == 0) return win::ERROR_SUCCESS;
   return err == EACCES || err == EPERM || err == EROFS ? win::ERROR_ACCESS_DENIED : win::ERROR_GEN_FAILURE;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/tree.h"
 #include "platform/shell.h"
 #include "platform/shell/internal.h"
 
@@ -148,20 +149,13 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// The whole tree by folder handles (links as links, no other mount entered);
+// true when nothing of it is left.
 bool RemoveTree(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return false;
-  bool ok = true;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    ok = RemoveTree(path + "/" + name) && ok;
-  }
-  ::closedir(dir);
-  return ::rmdir(path.c_str()) == 0 && ok;
+  const int err = host::RemoveTree(path);
+  if (err == 0 || err == ENOENT) return true;
+  errno = err;
+  return false;
 }
 
 // Copies a tree (links as links) keeping modes and modification times.
@@ -415,8 +409,10 @@ std::optional<std::string> TrashCan::Put(const std::string& hostPath, win::DWORD
         if (folder) NoteFolderSize(directory_, name);
         return name;
       }
-      // What could not be removed stays; the copy goes so nothing is there twice.
-      err = errno ? errno : EACCES;
+      // What could not be removed stays where it was. The copy stays in the trash:
+      // what was removed meanwhile lives only there now.
+      error = ErrorOf(errno ? errno : EACCES);
+      return std::nullopt;
     }
     RemoveTree(target);
   }

@@ -286,7 +286,6 @@ TEST_F(FileIOReplace, DevicesPipesAndSocketsAreNeverReplaced) {
     }
     const Text path = machine.Path(name + "/entry");
     WriteStringToFile(u"saved text", path, false);
-    ForceDeleteFile(path);
     struct Check {
       bool ok;
       const char* what;
@@ -296,6 +295,10 @@ TEST_F(FileIOReplace, DevicesPipesAndSocketsAreNeverReplaced) {
         {machine.List(name) == std::vector<std::string>{"entry"}, "nothing left beside it"},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.ok) << name << ": " << c.what;
+    // Deleted on purpose, the node goes like a file (nothing is opened, so a pipe
+    // without a writer does not hold the call).
+    ForceDeleteFile(path);
+    EXPECT_EQ(machine.List(name), std::vector<std::string>{}) << name;
   }
 }
 
