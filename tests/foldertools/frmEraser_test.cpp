@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +41,14 @@ class EraserStates : public testing_support::TempPrefixTest {
   // distinct state of its list, in order. firstMarked runs once, at the servicing
   // right after the first line was marked.
   States Run(const Text& startPath, bool oneFile, std::function<void()> firstMarked = {}) {
+    return RunUntil(startPath, oneFile, [](const std::string& state) { return state.rfind("Удален", 0) == 0; },
+                    std::move(firstMarked));
+  }
+  // The same with action run once, at the first servicing whose state (the lines,
+  // each ended by "\n") when accepts. A window still at work after a minute of its
+  // clock has hung: its states so far are reported and the run fails.
+  States RunUntil(const Text& startPath, bool oneFile, std::function<bool(const std::string&)> when,
+                  std::function<void()> action) {
     const std::string report = machine.Root() + "/states.txt";
     pid_t child = fork();
     if (child == 0) {
@@ -52,7 +61,12 @@ class EraserStates : public testing_support::TempPrefixTest {
       EraseFileMode = oneFile ? -1 : 0;
       static std::vector<std::string> states;
       static std::function<void()> meanwhile;
-      meanwhile = std::move(firstMarked);
+      static std::function<bool(const std::string&)> due;
+      static std::string reportPath;
+      static long servicings = 0;
+      meanwhile = std::move(action);
+      due = std::move(when);
+      reportPath = report;
       static Probe probe;
       probe.Load();
       probe.tmr.SetInterval(1);
@@ -64,15 +78,16 @@ class EraserStates : public testing_support::TempPrefixTest {
         for (int i = 0; i < list.ListCount(); ++i) state += cp::ToUtf8(list.List(i)) + "\n";
         // Before the window fills its list (the question's own loop) there is nothing to take.
         if (!state.empty() && (states.empty() || states.back() != state)) states.push_back(state);
-        if (meanwhile && state.rfind("Удален", 0) == 0) {
+        if (meanwhile && due(state)) {
           meanwhile();
           meanwhile = nullptr;
         }
+        if (++servicings > 60000) {
+          WriteStates(reportPath, states);
+          _exit(5);
+        }
       };
-      win::AddExitHook([report](win::DWORD) {
-        std::ofstream out(report, std::ios::binary);
-        for (const std::string& state : states) out << state << "--\n";
-      });
+      win::AddExitHook([report](win::DWORD) { WriteStates(report, states); });
       ui::AdvanceClock(1);
       frmEraser().Show();
       ui::RunMessageLoop();
@@ -91,6 +106,10 @@ class EraserStates : public testing_support::TempPrefixTest {
     return states;
   }
   static std::string P(const std::string& relative) { return cp::ToUtf8(T(relative)); }
+  static void WriteStates(const std::string& path, const std::vector<std::string>& states) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& state : states) out << state << "--\n";
+  }
 };
 
 TEST_F(EraserStates, ThreeFilesAndTwoEmptySubfoldersGiveSixLines) {
@@ -155,6 +174,59 @@ TEST_F(EraserStates, AFolderReplacedByALinkDuringTheWorkKeepsWhatTheLinkPointsAt
     std::filesystem::remove_all(machine.Host("elsewhere"));
     std::filesystem::remove_all(machine.Host("outside"));
   }
+}
+
+// Another program swaps the start folder itself for a link to a folder that holds
+// the same names, after the window listed the tree and before it deleted anything:
+// every line then names a file outside, which counts as gone and stays.
+TEST_F(EraserStates, AStartFolderReplacedByALinkBeforeTheDeletionKeepsWhatTheLinkPointsAt) {
+  // 32 files: the listing services the queue after its 32nd file line, before it
+  // adds the folders.
+  std::vector<std::string> names;
+  for (int i = 0; i < 31; ++i) names.push_back("f" + std::to_string(100 + i));
+  names.push_back("sub/s.txt");
+  for (const std::string& name : names) {
+    machine.MakeFile("tree/" + name, "t");
+    machine.MakeFile("outside/" + name, "keep");
+  }
+  States states = RunUntil(
+      T("tree"), false,
+      [](const std::string& state) {
+        return std::count(state.begin(), state.end(), '\n') == 32 && state.find("Удал") == std::string::npos &&
+               state.rfind("Обзор", 0) != 0;
+      },
+      [&] {
+        std::filesystem::rename(machine.Host("tree"), machine.Host("elsewhere"));
+        std::filesystem::create_directory_symlink(machine.Host("outside"), machine.Host("tree"));
+      });
+  for (const std::string& name : names) EXPECT_EQ(machine.ReadFile("outside/" + name), "keep") << name;
+  for (const std::string& name : names) EXPECT_EQ(machine.ReadFile("elsewhere/" + name), "t") << name;
+  ASSERT_GE(states.size(), 3u);
+  // The file lines stay bare; the start folder, a link by now, went as a link.
+  const std::vector<std::string>& last = states[states.size() - 2];
+  ASSERT_EQ(last.size(), 34u);
+  EXPECT_EQ(last[0], P("tree\\f100"));
+  EXPECT_EQ(last[31], P("tree\\sub\\s.txt"));
+  EXPECT_EQ(last[32], "Удалена " + P("tree"));
+  EXPECT_EQ(last[33], P("tree\\sub"));
+  EXPECT_EQ(states.back(), std::vector<std::string>{"Объекты удалены"});
+  EXPECT_FALSE(machine.Exists("tree"));
+}
+
+// A link named as the start folder is listed alone: nothing behind it is shown or
+// deleted, and it goes as a link.
+TEST_F(EraserStates, AStartFolderThatIsALinkIsListedAlone) {
+  machine.MakeFile("outside/keep.txt", "keep");
+  machine.MakeFile("outside/sub/keep2.txt", "keep2");
+  machine.MakeLink("startlink", machine.Host("outside"));
+  States states = Run(T("startlink"), false);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[states.size() - 2], std::vector<std::string>{"Удалена " + P("startlink")});
+  for (const auto& state : states)
+    for (const std::string& line : state) EXPECT_EQ(line.find("keep"), std::string::npos) << line;
+  EXPECT_FALSE(machine.Exists("startlink"));
+  EXPECT_EQ(machine.ReadFile("outside/keep.txt"), "keep");
+  EXPECT_EQ(machine.ReadFile("outside/sub/keep2.txt"), "keep2");
 }
 
 }  // namespace
