@@ -282,12 +282,13 @@ host::RemoveRules WindowsRemoveRules(bool stopAtFirstFailure) {
   return rules;
 }
 
-win::DWORD DeletionError(int err) {
+win::DWORD DeletionError(int err, bool oneFile) {
   switch (err) {
     case ELOOP:
     case ENOTDIR: return win::ERROR_PATH_NOT_FOUND;  // a folder of the path is a link by now
     case EXDEV: return win::ERROR_ACCESS_DENIED;     // or a mount point
-    case EBUSY: return win::ERROR_SHARING_VIOLATION;
+    // A file held without sharing deletion; a folder that is a mount point.
+    case EBUSY: return oneFile ? win::ERROR_SHARING_VIOLATION : win::ERROR_ACCESS_DENIED;
     case EISDIR: return win::ERROR_DIRECTORY;
     default: return kernel::ErrorFromErrno(err);
   }
@@ -571,7 +572,7 @@ bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
   int err = host::RemoveWithin(start, relative, how, WindowsRemoveRules(how != host::RemoveWhat::Entry));
   if (err == 0) return true;
   if (err == ENOENT && !relative.empty() && relative.find('/') != std::string::npos) return kernel::Fail(ERROR_PATH_NOT_FOUND);
-  return kernel::Fail(DeletionError(err));
+  return kernel::Fail(DeletionError(err, how == host::RemoveWhat::Entry));
 }
 
 }  // namespace win

@@ -2,6 +2,8 @@
 // page, folder paths, permanent tree deletion (links never followed), copy and move.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 
 #include <optional>
 #include <string>
@@ -184,6 +186,27 @@ TEST_F(FileIO, DeleteFolderTreeStopsAtAFolderThatCannotBeRemoved) {
   EXPECT_FALSE(machine.Exists("tree/a/first.txt"));
   EXPECT_TRUE(machine.Exists("tree/b.txt"));
   EXPECT_TRUE(machine.Exists("tree/c/later.txt"));
+}
+
+// Given the folder it works in, a deletion goes from there down by folder handles:
+// a folder of the path replaced by a link leads nowhere, named last it goes itself.
+TEST_F(FileIO, DeletionsWithinAFolderNeverPassThroughALink) {
+  machine.MakeFile("tree/sub/a.txt", "a");
+  machine.MakeFile("outside/a.txt", "keep");
+  machine.MakeFile("outside/inner/b.txt", "keep");
+  std::filesystem::rename(machine.Host("tree/sub"), machine.Host("moved"));
+  machine.MakeLink("tree/sub", machine.Host("outside"));
+  const Text tree = machine.Path("tree");
+  ForceDeleteFile(machine.Path("tree/sub/a.txt"), tree);
+  EXPECT_FALSE(DeleteFolderTree(machine.Path("tree/sub/inner"), tree));
+  EXPECT_EQ(machine.ReadFile("outside/a.txt"), "keep");
+  EXPECT_EQ(machine.ReadFile("outside/inner/b.txt"), "keep");
+  // The same paths without the folder: what the link points at goes.
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("tree/sub/inner")));
+  EXPECT_FALSE(machine.Exists("outside/inner"));
+  EXPECT_TRUE(DeleteFolderTree(machine.Path("tree/sub"), tree));
+  EXPECT_FALSE(machine.Exists("tree/sub"));
+  EXPECT_EQ(machine.ReadFile("outside/a.txt"), "keep");
 }
 
 TEST_F(FileIO, DeleteFolderTreeOfAMissingFolderFails) {
