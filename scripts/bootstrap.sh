@@ -13,6 +13,10 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 packages+=(qt6-base-dev libglib2.0-dev libxcb1-dev)
 # Its windows on a Wayland desktop without X.
 packages+=(qt6-wayland)
+# Qt's own dialog buttons in Russian.
+packages+=(qt6-translations-l10n)
+# An X server for the tests of the clipboard on a desktop.
+packages+=(xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -263,9 +263,14 @@ class ListView : public Control {
   std::function<void(ListItem& item)> OnItemClick;
   std::function<void(ColumnHeader& column)> OnColumnClick;
   // The user clicks a row: it becomes the selected item (the only one; with
-  // multi-select, Ctrl adds or removes it and Shift takes the run from the
-  // selected item), then OnItemClick.
+  // multi-select, Ctrl adds or removes it and Shift takes the run from the anchor,
+  // the row last clicked without Shift), then OnItemClick.
   void UserItemClick(ListItem& item, int shift = 0);
+  // A key goes down in the list: Up, Down, Home, End, PageUp and PageDown move the
+  // selected item as a click does (Shift extending from the anchor; Ctrl moves it
+  // without selecting). pageRows: the rows the list shows at once. False for
+  // other keys and an empty list.
+  bool UserMoveKey(int keyCode, int shift, int pageRows);
   void WriteState(StateWriter& out) const override;
 
  private:
@@ -275,6 +280,7 @@ class ListView : public Control {
   class ListItems items_;
   bool multiSelect_ = false;
   ListItem* selectedItem_ = nullptr;
+  ListItem* anchor_ = nullptr;
 };
 
 // ---------------------------------------------------------------- tree view
@@ -373,6 +379,11 @@ class TreeView : public Control {
   // The user clicks a node (it becomes the selected node) or ticks its box.
   void UserNodeClick(Node& node);
   void UserNodeCheck(Node& node, bool checked);
+  // A key goes down in the tree: Up and Down go to the node shown above or below,
+  // Home and End to the first and the last one shown, PageUp and PageDown a page
+  // of pageRows, each selecting it as a click does; Left closes the node or goes to
+  // its parent, Right opens it or goes to its first child. False for other keys.
+  bool UserMoveKey(int keyCode, int pageRows);
   void WriteState(StateWriter& out) const override;
 
  private:

@@ -371,6 +371,7 @@ bool ListItems::Remove(int index) {
   ListItem* item = Item(index);
   if (!item) return false;
   if (view_->selectedItem_ == item) view_->selectedItem_ = nullptr;
+  if (view_->anchor_ == item) view_->anchor_ = nullptr;
   if (!item->KeyView().empty()) keys_.Erase(item);
   items_.erase(items_.begin() + (index - 1));
   for (std::size_t i = static_cast<std::size_t>(index - 1); i < items_.size(); ++i)
@@ -382,6 +383,7 @@ bool ListItems::Remove(int index) {
 }
 void ListItems::Clear() {
   view_->selectedItem_ = nullptr;
+  view_->anchor_ = nullptr;
   items_.clear();
   keys_.Clear();
   freePlaces_.clear();
@@ -406,20 +408,51 @@ void ListView::SetSelectedItem(ListItem* item) {
 
 void ListView::UserItemClick(ListItem& item, int shift) {
   SetFocus();
+  ListItem* anchor = anchor_ ? anchor_ : selectedItem_;
   if (multiSelect_ && (shift & vbCtrlMask)) {
     item.selected_ = !item.selected_;
-    selectedItem_ = &item;
-  } else if (multiSelect_ && (shift & vbShiftMask) && selectedItem_) {
-    int a = std::min(selectedItem_->index_, item.index_), b = std::max(selectedItem_->index_, item.index_);
+    selectedItem_ = anchor_ = &item;
+  } else if (multiSelect_ && (shift & vbShiftMask) && anchor) {
+    // The run goes from the anchor, which stays, so Shift can widen or narrow it.
+    int a = std::min(anchor->index_, item.index_), b = std::max(anchor->index_, item.index_);
     for (const auto& row : items_.items_) row->selected_ = row->index_ >= a && row->index_ <= b;
     selectedItem_ = &item;
+    anchor_ = anchor;
   } else {
     for (const auto& row : items_.items_) row->selected_ = false;
     selectedItem_ = nullptr;
     item.SetSelected(true);
+    anchor_ = &item;
   }
   Changed();
   if (OnItemClick) OnItemClick(item);
+}
+
+bool ListView::UserMoveKey(int keyCode, int shift, int pageRows) {
+  int count = items_.Count();
+  if (count == 0) return false;
+  int page = std::max(1, pageRows - 1);
+  int from = selectedItem_ ? selectedItem_->index_ : 0;
+  int to = 0;
+  switch (keyCode) {
+    case 38: to = from ? from - 1 : 1; break;      // Up
+    case 40: to = from + 1; break;                 // Down
+    case 36: to = 1; break;                        // Home
+    case 35: to = count; break;                    // End
+    case 33: to = from ? from - page : 1; break;   // PageUp
+    case 34: to = from ? from + page : 1; break;   // PageDown
+    default: return false;
+  }
+  ListItem* target = items_.Item(std::clamp(to, 1, count));
+  if (multiSelect_ && (shift & vbCtrlMask) && !(shift & vbShiftMask)) {
+    // Ctrl moves the focus alone; Ctrl+Space would then pick the row.
+    SetFocus();
+    selectedItem_ = target;
+    Changed();
+    return true;
+  }
+  UserItemClick(*target, shift & vbShiftMask);
+  return true;
 }
 
 void ListView::WriteState(StateWriter& out) const {
@@ -619,6 +652,61 @@ void TreeView::UserNodeCheck(Node& node, bool checked) {
   node.checked_ = checked;
   Changed();
   if (OnNodeCheck) OnNodeCheck(node);
+}
+
+namespace {
+// The nodes a tree shows, top to bottom: those whose parents are all open.
+void AddShown(Node* first, std::vector<Node*>& shown) {
+  for (Node* n = first; n; n = n->Next()) {
+    shown.push_back(n);
+    if (n->Expanded() && n->Child()) AddShown(n->Child(), shown);
+  }
+}
+}  // namespace
+
+bool TreeView::UserMoveKey(int keyCode, int pageRows) {
+  if (!nodes_.firstRoot_) return false;
+  Node* current = selected_;
+  Node* target = nullptr;
+  if (keyCode == 37 || keyCode == 39) {  // Left, Right
+    if (!current) {
+      target = nodes_.firstRoot_;
+    } else if (keyCode == 37 && current->expanded_ && current->firstChild_) {
+      current->expanded_ = false;
+      Changed();
+      if (OnCollapse) OnCollapse(*current);
+      return true;
+    } else if (keyCode == 39 && !current->expanded_ && current->firstChild_) {
+      current->expanded_ = true;
+      Changed();
+      if (OnExpand) OnExpand(*current);
+      return true;
+    } else {
+      target = keyCode == 37 ? current->parent_ : current->firstChild_;
+    }
+  } else {
+    std::vector<Node*> shown;
+    AddShown(nodes_.firstRoot_, shown);
+    int last = static_cast<int>(shown.size()) - 1;
+    int at = -1;
+    for (int i = 0; current && i <= last; ++i)
+      if (shown[static_cast<std::size_t>(i)] == current) at = i;
+    int page = std::max(1, pageRows - 1);
+    int to = 0;
+    switch (keyCode) {
+      case 38: to = at < 0 ? 0 : at - 1; break;      // Up
+      case 40: to = at + 1; break;                   // Down
+      case 36: to = 0; break;                        // Home
+      case 35: to = last; break;                     // End
+      case 33: to = at < 0 ? 0 : at - page; break;   // PageUp
+      case 34: to = at < 0 ? 0 : at + page; break;   // PageDown
+      default: return false;
+    }
+    target = shown[static_cast<std::size_t>(std::clamp(to, 0, last))];
+  }
+  // At the edge, or a node without parent or child: the key does nothing.
+  if (target && target != current) UserNodeClick(*target);
+  return true;
 }
 
 void TreeView::WriteState(StateWriter& out) const {

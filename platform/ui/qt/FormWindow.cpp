@@ -75,6 +75,9 @@ QFont FontOf(const Look& look) {
   // windows were laid out in: narrowed that much, the longest captions fit.
   QString face = QFontInfo(font).family();
   if (face == u"DejaVu Sans Condensed" || face == u"DejaVu Serif Condensed") font.setStretch(82);
+  // MS Serif is a narrow bitmap face: its stand-in needs 72% for the monitor strip's
+  // title to end where its value begins.
+  if (face == u"DejaVu Serif Condensed" && family.compare(u"MS Serif", Qt::CaseInsensitive) == 0) font.setStretch(72);
   return font;
 }
 
@@ -223,6 +226,28 @@ class ItemView : public View {
   }
 };
 
+// The rows a view shows at once, for PageUp and PageDown.
+int PageRows(const QAbstractItemView& view) {
+  QModelIndex first = view.model() ? view.model()->index(0, 0) : QModelIndex();
+  int height = first.isValid() ? view.visualRect(first).height() : 0;
+  return height > 0 ? std::max(1, view.viewport()->height() / height) : 1;
+}
+
+// Enter clicks a button that has the focus, as Space does.
+class Button : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 class ListBoxView : public ItemView<QListView> {
  public:
   ListBoxView(ListBox& list, QWidget* parent) : ItemView<QListView>(parent), list_(&list) {
@@ -290,13 +315,9 @@ class ReportView : public ItemView<QTreeView> {
     if (ListItem* item = rows->Row(index)) view_->UserItemClick(*item, ShiftState(event->modifiers()));
   }
   void keyPressEvent(QKeyEvent* event) override {
-    int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-    int count = view_->ListItems().Count();
-    if (step && count > 0) {
-      ListItem* current = view_->SelectedItem();
-      int row = current ? std::clamp(current->Index() + step, 1, count) : 1;
-      view_->UserItemClick(*view_->ListItems().Item(row), ShiftState(event->modifiers()) & vbShiftMask);
-      scrollTo(model()->index(row - 1, 0));
+    // The keys move the model's selection; Qt's invisible current row stays put.
+    if (view_->UserMoveKey(VirtualKey(event->key()), ShiftState(event->modifiers()), PageRows(*this))) {
+      if (ListItem* focus = view_->SelectedItem()) scrollTo(model()->index(focus->Index() - 1, 0));
       return;
     }
     QTreeView::keyPressEvent(event);
@@ -338,6 +359,12 @@ class NodeView : public ItemView<QTreeView> {
     Node* node = tree_->SelectedItem();
     if (event->key() == Qt::Key_Space && tree_->Checkboxes() && node) {
       tree_->UserNodeCheck(*node, !node->Checked());
+      return;
+    }
+    // As in the list: the model's selected node moves, with its click event, and
+    // the handlers' next key acts on the node on screen.
+    if (tree_->UserMoveKey(VirtualKey(event->key()), PageRows(*this))) {
+      if (Node* moved = tree_->SelectedItem()) scrollTo(nodes->IndexOf(moved));
       return;
     }
     QTreeView::keyPressEvent(event);
@@ -471,7 +498,7 @@ FormWindow::Entry* FormWindow::Make(Control& c) {
     });
     w = q;
   } else if (auto* button = dynamic_cast<CommandButton*>(&c)) {
-    auto* q = new QPushButton(parent);
+    auto* q = new Button(parent);
     connect(q, &QPushButton::clicked, q, [button] {
       if (!Syncing()) button->UserClick();
     });

@@ -3,14 +3,23 @@
 // the headless backend's: it reads the script and writes the records, and each
 // action comes back here to be given to the widgets as Qt input events.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Before Qt's headers, whose "signals" keyword glib's own headers do not expect.
@@ -28,6 +37,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -36,6 +46,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include "platform/host.h"
@@ -114,8 +125,79 @@ bool EnsureApplication() {
   qInstallMessageHandler(OnQtMessage);
   auto* app = new QApplication(argc, argv);
   app->setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs (message boxes, file dialogs) have the buttons of a Russian
+  // Windows: "ОК", "Да", "Нет", "Отмена".
+  static QTranslator russian;
+  if (russian.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&russian);
   app->setWindowIcon(ProgramIcon());
   return true;
+}
+
+// The clipboard keeper: beside the program, else where the build put it.
+std::string KeeperProgram() {
+  std::vector<std::string> candidates;
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string own(self, static_cast<std::size_t>(n));
+    candidates.push_back(own.substr(0, own.find_last_of('/')) + "/zemfo-clipboard");
+  }
+  candidates.push_back(ZEMFO_CLIPBOARD_KEEPER);
+  for (const std::string& path : candidates)
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  return std::string();
+}
+
+// On X the clipboard's text lives in the program that set it. The keeper, started
+// without a shell, takes it over (or hands it to the desktop's clipboard manager),
+// so it outlives the program as on Windows. True once the keeper owns it.
+bool HandToKeeper(const std::string& utf8) {
+  std::string program = KeeperProgram();
+  if (program.empty()) return false;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  bool kept = false;
+  if (spawned == 0) {
+    // A keeper that ends before it has read everything must not end us.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < utf8.size();) {
+      ssize_t n = ::write(in[1], utf8.data() + done, utf8.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(in[1]);
+    pollfd ready{out[0], POLLIN, 0};
+    char answer = 0;
+    if (::poll(&ready, 1, 3000) == 1 && ::read(out[0], &answer, 1) == 1) kept = answer == '1';
+    // It goes on alone once it has the clipboard; otherwise it ends here.
+    if (!kept) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } else {
+    ::close(in[1]);
+  }
+  ::close(out[0]);
+  return kept;
 }
 
 // "Text files|*.txt|All|*.*" as Qt writes it: "Text files (*.txt);;All (*)".
@@ -154,7 +236,10 @@ class QtBackend : public Backend, public ScriptInput {
  public:
   QtBackend(BackendFactory headless, const StartOptions& options, bool& ok) {
     TK().scriptInput = this;
-    inner_ = headless(options, ok);
+    // The readable dump at the end is for runs without windows to look at.
+    StartOptions inner = options;
+    inner.quietLastDump = true;
+    inner_ = headless(inner, ok);
     warningSink = [this](const std::string& text) {
       if (inner_) inner_->Note("{\"event\":\"qt-warning\",\"text\":" + JsonString(text) + "}");
     };
@@ -444,9 +529,22 @@ class QtBackend : public Backend, public ScriptInput {
   void Clipboard(const Text& text) override {
     inner_->Clipboard(text);
     QGuiApplication::clipboard()->setText(Q(text));
+    kept_ = text;
   }
   std::optional<Text> ReadClipboard() override { return T(QGuiApplication::clipboard()->text()); }
-  void ClipboardCleared() override { QGuiApplication::clipboard()->clear(); }
+  void ClipboardCleared() override {
+    QGuiApplication::clipboard()->clear();
+    kept_.reset();
+  }
+  // The program ends: a text it set that is still on the clipboard stays there.
+  void KeepClipboard() {
+    if (!kept_ || QGuiApplication::platformName() != u"xcb") return;
+    // Another program may have taken the clipboard since: then there is nothing to keep.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!QGuiApplication::clipboard()->ownsClipboard()) return;
+    if (!HandToKeeper(QString::fromStdU16String(*kept_).toStdString()))
+      std::cerr << "Zemfo: the clipboard's text cannot be kept after the program ends\n";
+  }
   void Launch(const Text& command, std::uint32_t show) override { inner_->Launch(command, show); }
   // The press was on the title bar: the window moves while the left button is held.
   void Drag(Form& f) override {
@@ -488,7 +586,10 @@ class QtBackend : public Backend, public ScriptInput {
     std::optional<QPoint> last_;
   };
   void LastDump() override { inner_->LastDump(); }
-  void Ended(std::uint32_t code) override { inner_->Ended(code); }
+  void Ended(std::uint32_t code) override {
+    KeepClipboard();
+    inner_->Ended(code);
+  }
   void Note(const std::string& json) override { inner_->Note(json); }
   bool Scripted() const override { return inner_->Scripted(); }
 
@@ -716,6 +817,7 @@ class QtBackend : public Backend, public ScriptInput {
   std::unique_ptr<Backend> inner_;
   std::unordered_map<const Form*, FormWindow*> windows_;
   std::unique_ptr<Follower> follower_;
+  std::optional<Text> kept_;  // the clipboard text the program set last
   std::chrono::steady_clock::time_point last_{};    // Qt last serviced
   std::chrono::steady_clock::time_point looked_{};  // glib last asked
   bool glibLoop_ = false;

@@ -193,6 +193,81 @@ TEST(ListViewRows, NewRowsTakeTheDefaultColourAndSingleSelection) {
   EXPECT_EQ(f.lvMain.SelectedItem(), nullptr);
 }
 
+// The selected rows, 1-based, and the row that has the focus.
+std::vector<int> SelectedRows(ui::ListView& view) {
+  std::vector<int> rows;
+  for (ui::ListItem* row : view.ListItems())
+    if (row->Selected()) rows.push_back(row->Index());
+  return rows;
+}
+
+TEST(ListViewKeys, MoveTheSelectionAsAClickDoesWithItsEvent) {
+  struct Case {
+    const char* what;
+    int from;  // selected row before the key, 0 for none
+    int key;
+    int to;
+  };
+  const Case cases[] = {
+      {"Down", 2, 40, 3},           {"Up", 2, 38, 1},          {"Up at the top", 1, 38, 1},
+      {"Down at the bottom", 10, 40, 10}, {"Home", 6, 36, 1},  {"End", 2, 35, 10},
+      {"PageDown, a page of four", 2, 34, 5}, {"PageDown near the end", 9, 34, 10},
+      {"PageUp", 6, 33, 3},         {"PageUp near the top", 2, 33, 1},
+      {"Down with none selected", 0, 40, 1}, {"End with none selected", 0, 35, 10},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    frmViews f;
+    for (int i = 1; i <= 10; ++i) f.lvMain.ListItems().Add(u"row");
+    if (c.from) f.lvMain.UserItemClick(*f.lvMain.ListItems().Item(c.from));
+    f.clicked.clear();
+    EXPECT_TRUE(f.lvMain.UserMoveKey(c.key, 0, 4)) << c.what;
+    EXPECT_EQ(SelectedRows(f.lvMain), std::vector<int>{c.to}) << c.what;
+    EXPECT_EQ(f.lvMain.SelectedItem()->Index(), c.to) << c.what;
+    EXPECT_EQ(f.clicked, std::vector<int>{c.to}) << c.what << ": the row clicked by the key";
+  }
+}
+
+TEST(ListViewKeys, ShiftExtendsFromTheAnchorWhichACtrlClickSets) {
+  Harness h;
+  frmViews f;
+  f.lvMain.SetMultiSelect(true);
+  for (int i = 1; i <= 10; ++i) f.lvMain.ListItems().Add(u"row");
+  auto& rows = f.lvMain.ListItems();
+  f.lvMain.UserItemClick(*rows.Item(2));
+  f.lvMain.UserItemClick(*rows.Item(5), ui::vbCtrlMask);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{2, 5}));
+  f.lvMain.UserMoveKey(40, ui::vbShiftMask, 4);
+  f.lvMain.UserMoveKey(40, ui::vbShiftMask, 4);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{5, 6, 7})) << "the run keeps its anchor, row 5";
+  f.lvMain.UserMoveKey(36, ui::vbShiftMask, 4);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{1, 2, 3, 4, 5})) << "and turns over it";
+  f.lvMain.UserItemClick(*rows.Item(8), ui::vbShiftMask);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{5, 6, 7, 8})) << "a Shift+click too";
+  f.lvMain.UserMoveKey(35, 0, 4);
+  EXPECT_EQ(SelectedRows(f.lvMain), std::vector<int>{10});
+  f.lvMain.UserMoveKey(38, ui::vbShiftMask, 4);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{9, 10})) << "a plain key moves the anchor";
+  f.clicked.clear();
+  f.lvMain.UserMoveKey(36, ui::vbCtrlMask, 4);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{9, 10})) << "Ctrl moves the focus alone";
+  EXPECT_EQ(f.lvMain.SelectedItem(), rows.Item(1));
+  EXPECT_TRUE(f.clicked.empty());
+  rows.Remove(10);
+  f.lvMain.UserItemClick(*rows.Item(3), ui::vbShiftMask);
+  EXPECT_EQ(SelectedRows(f.lvMain), (std::vector<int>{1, 2, 3})) << "a removed anchor: the run starts at the focus";
+}
+
+TEST(ListViewKeys, OtherKeysAndAnEmptyListAreLeftToTheControl) {
+  Harness h;
+  frmViews f;
+  EXPECT_FALSE(f.lvMain.UserMoveKey(40, 0, 4));
+  f.lvMain.ListItems().Add(u"row");
+  EXPECT_FALSE(f.lvMain.UserMoveKey(65, ui::vbCtrlMask, 4));
+  EXPECT_FALSE(f.lvMain.UserMoveKey(46, 0, 4));
+  EXPECT_EQ(f.lvMain.SelectedItem(), nullptr);
+}
+
 TEST(TreeViewNodes, RelationshipsPlaceNodesAndPositionsFollowInsertion) {
   Harness h;
   frmViews f;
@@ -235,6 +310,76 @@ TEST(TreeViewNodes, RemovingANodeTakesItsSubtreeAndClosesUpPositions) {
   EXPECT_EQ(g2->Index(), 2);
   EXPECT_EQ(nodes.Item(1)->Next(), g2);
   EXPECT_NE(nodes.Add(u"k1", u"the key is free again"), nullptr);
+}
+
+// A duplicate tree: two groups of copies, the second one closed.
+struct KeyTree {
+  explicit KeyTree(frmViews& f) {
+    auto& nodes = f.tvMain.Nodes();
+    ui::Node* g1 = nodes.Add(u"g1", u"g1");
+    nodes.Add(g1, ui::tvwChild, u"c11", u"c11");
+    nodes.Add(g1, ui::tvwChild, u"c12", u"c12");
+    ui::Node* g2 = nodes.Add(u"g2", u"g2");
+    nodes.Add(g2, ui::tvwChild, u"c21", u"c21");
+    nodes.Add(u"g3", u"g3");
+    g1->SetExpanded(true);
+    f.tvMain.OnNodeClick = [this](ui::Node& n) { events.push_back(u"click " + n.Key()); };
+    f.tvMain.OnExpand = [this](ui::Node& n) { events.push_back(u"expand " + n.Key()); };
+    f.tvMain.OnCollapse = [this](ui::Node& n) { events.push_back(u"collapse " + n.Key()); };
+  }
+  std::vector<Text> events;
+};
+
+TEST(TreeViewKeys, MoveTheSelectionOverTheNodesShownWithTheClickEvent) {
+  struct Case {
+    const char* what;
+    const char16_t* from;  // nullptr: none selected
+    int key;
+    const char16_t* to;
+    std::vector<Text> events;
+  };
+  const std::vector<Case> cases = {
+      {"Down into the open group", u"g1", 40, u"c11", {u"click c11"}},
+      {"Down out of it", u"c12", 40, u"g2", {u"click g2"}},
+      {"Down past a closed group", u"g2", 40, u"g3", {u"click g3"}},
+      {"Up", u"g2", 38, u"c12", {u"click c12"}},
+      {"Up at the top", u"g1", 38, u"g1", {}},
+      {"Down at the bottom", u"g3", 40, u"g3", {}},
+      {"Home", u"g3", 36, u"g1", {u"click g1"}},
+      {"End", u"c11", 35, u"g3", {u"click g3"}},
+      {"PageDown, a page of four", u"g1", 34, u"g2", {u"click g2"}},
+      {"PageUp", u"g3", 33, u"c11", {u"click c11"}},
+      {"Down with none selected", nullptr, 40, u"g1", {u"click g1"}},
+      {"Left from a copy goes to its group", u"c12", 37, u"g1", {u"click g1"}},
+      {"Left on an open group closes it", u"g1", 37, u"g1", {u"collapse g1"}},
+      {"Right on a closed group opens it", u"g2", 39, u"g2", {u"expand g2"}},
+      {"Right on an open group goes to its first copy", u"g1", 39, u"c11", {u"click c11"}},
+      {"Right on a copy does nothing", u"c11", 39, u"c11", {}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    frmViews f;
+    KeyTree tree(f);
+    if (c.from) f.tvMain.SetSelectedItem(f.tvMain.Nodes().Item(Text(c.from)));
+    EXPECT_TRUE(f.tvMain.UserMoveKey(c.key, 4)) << c.what;
+    ASSERT_NE(f.tvMain.SelectedItem(), nullptr) << c.what;
+    EXPECT_EQ(f.tvMain.SelectedItem()->Key(), Text(c.to)) << c.what;
+    EXPECT_EQ(tree.events, c.events) << c.what;
+  }
+}
+
+TEST(TreeViewKeys, AClosedGroupHidesItsCopiesFromTheKeys) {
+  Harness h;
+  frmViews f;
+  KeyTree tree(f);
+  f.tvMain.SetSelectedItem(f.tvMain.Nodes().Item(u"g1"));
+  f.tvMain.UserMoveKey(37, 4);
+  EXPECT_FALSE(f.tvMain.Nodes().Item(u"g1")->Expanded());
+  f.tvMain.UserMoveKey(40, 4);
+  EXPECT_EQ(f.tvMain.SelectedItem()->Key(), u"g2");
+  EXPECT_FALSE(f.tvMain.UserMoveKey(46, 4)) << "Delete is the handlers' own";
+  f.tvMain.Nodes().Clear();
+  EXPECT_FALSE(f.tvMain.UserMoveKey(40, 4));
 }
 
 TEST(ScriptOnViews, SelectAndTickReachRowsAndNodesByPositionOrKey) {

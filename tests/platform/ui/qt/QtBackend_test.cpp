@@ -292,6 +292,93 @@ TEST_F(QtBackend, TreeTickOnTheCheckBoxChecksTheNodeWithoutSelectingIt) {
   EXPECT_EQ(form->events, (std::vector<std::string>{"tvTree_NodeCheck kLeaf 1", "tvTree_NodeClick kLeaf"}));
 }
 
+TEST_F(QtBackend, EnterOnAFocusedButtonClicksItAsSpaceDoes) {
+  auto* button = Widget<QPushButton>("btGo");
+  button->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(button, Qt::Key_Return);
+  QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(button, Qt::Key_Space);
+  std::vector<std::string> clicks;
+  for (const auto& e : form->events)
+    if (e.rfind("Form_", 0) != 0) clicks.push_back(e);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"btGo_Click", "btGo_Click", "btGo_Click"}));
+  // Enter reaches the form's handlers first, as every key does.
+  EXPECT_EQ(form->events.front(), "Form_KeyDown 13 0");
+  form->events.clear();
+  QTest::keyClick(Widget<QLineEdit>("txName"), Qt::Key_Return);
+  EXPECT_EQ(std::count(form->events.begin(), form->events.end(), "btGo_Click"), 0) << "only the button with the focus";
+}
+
+// Keys in the list view move the model's selection with the click event, as a
+// Windows list view does, and the view shows the row moved to.
+TEST_F(QtBackend, NavigationKeysInTheListViewMoveTheModelsSelection) {
+  form->lvRows.SetMultiSelect(true);
+  for (int i = 1; i <= 60; ++i) form->lvRows.ListItems().Add(u"row " + cp::Ascii(std::to_string(i)));
+  Service();
+  auto* view = Widget<QTreeView>("lvRows");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(form->lvRows.SelectedItem()->Index(), 60);
+  EXPECT_TRUE(form->lvRows.ListItems().Item(60)->Selected());
+  EXPECT_FALSE(form->lvRows.ListItems().Item(2)->Selected());
+  EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(59, 0)).center()))
+      << "the last row is on screen";
+  QTest::keyClick(view, Qt::Key_Home);
+  QTest::keyClick(view, Qt::Key_PageDown);
+  int page = form->lvRows.SelectedItem()->Index();
+  EXPECT_GT(page, 2) << "a page is more than a row";
+  EXPECT_LT(page, 60);
+  // Ctrl+click, then Shift with the arrows: the run keeps the anchor.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view->visualRect(view->model()->index(page - 1 + 1, 0)).center());
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  std::vector<int> selected;
+  for (ui::ListItem* row : form->lvRows.ListItems())
+    if (row->Selected()) selected.push_back(row->Index());
+  EXPECT_EQ(selected, (std::vector<int>{page + 1, page + 2, page + 3}));
+  std::vector<std::string> clicks(form->events.begin(), form->events.end());
+  clicks.erase(std::remove_if(clicks.begin(), clicks.end(), [](const std::string& e) { return e.rfind("Form_", 0) == 0; }),
+               clicks.end());
+  EXPECT_EQ(clicks, (std::vector<std::string>{"lvRows_ItemClick 2", "lvRows_ItemClick 60", "lvRows_ItemClick 1",
+                                              "lvRows_ItemClick " + std::to_string(page),
+                                              "lvRows_ItemClick " + std::to_string(page + 1),
+                                              "lvRows_ItemClick " + std::to_string(page + 2),
+                                              "lvRows_ItemClick " + std::to_string(page + 3)}));
+}
+
+// The handlers act on the tree's selected node: after Down, a key handler finds the
+// node moved to, the one the view shows selected.
+TEST_F(QtBackend, ArrowKeysInTheTreeMoveTheSelectedNodeTheHandlersActOn) {
+  std::vector<std::string> acted;
+  form->tvTree.OnKeyDown = [&](int& key, int) {
+    if (key == 46 && form->tvTree.SelectedItem()) acted.push_back(cp::ToUtf8(form->tvTree.SelectedItem()->Key()));
+  };
+  auto* view = Widget<QTreeView>("tvTree");
+  QModelIndex root = view->model()->index(0, 0);
+  QRect r = view->visualRect(root);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 5, r.center().y()));
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Delete);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(acted, (std::vector<std::string>{"kLeaf"}));
+  EXPECT_EQ(form->tvTree.SelectedItem(), form->tvTree.Nodes().Item(u"kLeaf")) << "the last node stays selected";
+  Service();
+  QModelIndex leaf = view->model()->index(0, 0, root);
+  EXPECT_EQ(view->model()->data(leaf, Qt::BackgroundRole).value<QBrush>().color(),
+            QApplication::palette().color(QPalette::Highlight))
+      << "drawn selected";
+  QTest::keyClick(view, Qt::Key_Left);
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_FALSE(form->tvTree.Nodes().Item(u"kRoot")->Expanded());
+  Service();
+  EXPECT_FALSE(view->isExpanded(root));
+  std::vector<std::string> nodes;
+  for (const auto& e : form->events)
+    if (e.rfind("tvTree_", 0) == 0) nodes.push_back(e);
+  EXPECT_EQ(nodes, (std::vector<std::string>{"tvTree_NodeClick kRoot", "tvTree_NodeClick kLeaf", "tvTree_NodeClick kRoot"}));
+}
+
 TEST_F(QtBackend, ClosingTheTitleBarAsksTheFormWhichMayRefuse) {
   form->refuseClose = true;
   window->windowHandle()->close();
@@ -466,6 +553,30 @@ TEST_F(QtBackend, MessageBoxesShowTheIconAndButtonsOfTheirStyle) {
     });
     EXPECT_EQ(ui::MsgBox(u"Удалить?", c.style, u"Заголовок"), c.answer);
   }
+}
+
+// Qt's own buttons read as on a Russian Windows, next to the program's Russian texts.
+TEST_F(QtBackend, DialogButtonsSpeakRussian) {
+  std::vector<QString> texts;
+  WhenUp<QMessageBox>([&texts](QMessageBox* box) {
+    for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (box->button(b)) texts.push_back(box->button(b)->text().remove(u'&'));
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  ui::MsgBox(u"Удалить?", ui::vbYesNoCancel, u"Заголовок");
+  EXPECT_EQ(texts, (std::vector<QString>{QString::fromUtf8("Да"), QString::fromUtf8("Нет"), QString::fromUtf8("Отмена")}));
+}
+
+// The readable dump of the windows at the end is the headless backend's way of
+// showing them; real windows were there to be seen.
+TEST_F(QtBackend, TheEndOfARunWithoutAScriptWritesNoDumpOnStandardOutput) {
+  // A loaded form nobody can see: no input will come, and the run ends.
+  form->Hide();
+  testing::internal::CaptureStdout();
+  ui::RunMessageLoop();
+  std::string written = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(form->Loaded());
+  EXPECT_EQ(written, "");
 }
 
 TEST_F(QtBackend, InputBoxGivesTheTypedTextOrNothingForCancel) {
