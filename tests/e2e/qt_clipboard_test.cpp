@@ -89,8 +89,7 @@ class Client {
     xcb_flush(connection_);
   }
   xcb_window_t Window() const { return window_; }
-
- private:
+  xcb_connection_t* Connection() const { return connection_; }
   xcb_atom_t Intern(const char* name) {
     auto* reply = xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
@@ -98,9 +97,63 @@ class Client {
     std::free(reply);
     return atom;
   }
+
+ private:
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t window_ = XCB_NONE;
   xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, property_ = XCB_NONE;
+};
+
+// A clipboard manager as the desktops run one: it owns CLIPBOARD_MANAGER and, asked
+// to save the clipboard, reads its text, takes the clipboard and says it is done.
+class Manager {
+ public:
+  explicit Manager(const std::string& display) : client_(display) {
+    if (!client_.Open()) return;
+    xcb_connection_t* c = client_.Connection();
+    manager_ = client_.Intern("CLIPBOARD_MANAGER");
+    save_ = client_.Intern("SAVE_TARGETS");
+    xcb_set_selection_owner(c, client_.Window(), manager_, XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+  bool Open() { return client_.Open(); }
+  // Serves one request to save the clipboard: true when one came and was done.
+  bool SaveOnce(std::chrono::seconds limit) {
+    xcb_connection_t* c = client_.Connection();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      xcb_generic_event_t* event = xcb_poll_for_event(c);
+      if (!event) {
+        if (xcb_connection_has_error(c)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
+      xcb_selection_request_event_t asked{};
+      if (request) asked = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+      std::free(event);
+      if (!request || asked.selection != manager_ || asked.target != save_) continue;
+      saved = client_.Text();
+      client_.Take();
+      xcb_selection_notify_event_t done{};
+      done.response_type = XCB_SELECTION_NOTIFY;
+      done.time = asked.time;
+      done.requestor = asked.requestor;
+      done.selection = manager_;
+      done.target = save_;
+      done.property = saved ? asked.property : XCB_NONE;
+      xcb_send_event(c, 0, asked.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&done));
+      xcb_flush(c);
+      return saved.has_value();
+    }
+    return false;
+  }
+  xcb_window_t Window() const { return client_.Window(); }
+  std::optional<std::string> saved;
+
+ private:
+  Client client_;
+  xcb_atom_t manager_ = XCB_NONE, save_ = XCB_NONE;
 };
 
 bool Running(pid_t pid) {
@@ -138,6 +191,29 @@ class XClipboard : public checksums_e2e::ChecksumRun {
     alsoQt_ = false;
     std::string why = StartServer();
     if (!why.empty()) GTEST_SKIP() << "no X server for the test: " << why;
+    std::filesystem::create_directories(root_ / "runtime");
+    std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
+  }
+  // Click the full checksum, Esc, as a person copies it to paste elsewhere.
+  zemfo_test::RunResult CopyChecksum() {
+    WriteBytes(data_ / "file.bin", checksums_e2e::AsciiBytes(3000, 1));
+    return Run("/FCR " + WinPath(data_ / "file.bin"), {"click frmFileCRC.frCRC(0)", "key frmFileCRC press 27"},
+               {{"ZEMFO_UI", "qt"},
+                {"DISPLAY", display_},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}});
+  }
+  std::string Copied() {
+    std::vector<const Json*> copied = Events("clipboard");
+    EXPECT_EQ(copied.size(), 1u);
+    return copied.empty() ? std::string() : (*copied[0])["text"].text;
+  }
+  // Waits for the process to end; false when it is still there at the deadline.
+  static bool Ends(pid_t pid) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Running(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !Running(pid);
   }
   void TearDown() override {
     // Nothing of the run outlives the test: a keeper left goes, then the server.
@@ -187,21 +263,11 @@ class XClipboard : public checksums_e2e::ChecksumRun {
 };
 
 TEST_F(XClipboard, AChecksumCopiedBySingleFileWindowOutlivesTheProgram) {
-  WriteBytes(data_ / "file.bin", checksums_e2e::AsciiBytes(3000, 1));
   Client client(display_);
   ASSERT_TRUE(client.Open());
-  std::filesystem::create_directories(root_ / "runtime");
-  std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all);
-  // Click the full checksum, Esc, then paste elsewhere.
-  auto result = Run("/FCR " + WinPath(data_ / "file.bin"), {"click frmFileCRC.frCRC(0)", "key frmFileCRC press 27"},
-                    {{"ZEMFO_UI", "qt"},
-                     {"DISPLAY", display_},
-                     {"QT_QPA_PLATFORM", "xcb"},
-                     {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}});
+  auto result = CopyChecksum();
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
-  std::vector<const Json*> copied = Events("clipboard");
-  ASSERT_EQ(copied.size(), 1u);
-  std::string text = (*copied[0])["text"].text;
+  std::string text = Copied();
   EXPECT_EQ(text.rfind("x", 0), 0u) << text;
 
   EXPECT_EQ(client.Text(), text) << "read after the program ended";
@@ -211,11 +277,24 @@ TEST_F(XClipboard, AChecksumCopiedBySingleFileWindowOutlivesTheProgram) {
 
   // Another program takes the clipboard: the keeper's work is done.
   client.Take();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Running(keepers[0]) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(Running(keepers[0]));
+  EXPECT_TRUE(Ends(keepers[0]));
   EXPECT_EQ(client.Owner(), client.Window());
+}
+
+TEST_F(XClipboard, WhereAClipboardManagerRunsTheTextIsHandedToIt) {
+  Manager manager(display_);
+  ASSERT_TRUE(manager.Open());
+  bool saved = false;
+  std::thread desktop([&] { saved = manager.SaveOnce(std::chrono::seconds(30)); });
+  auto result = CopyChecksum();
+  desktop.join();
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(manager.saved, Copied());
+  // The manager serves it now: no keeper stays.
+  for (pid_t pid : Keepers(display_)) EXPECT_TRUE(Ends(pid));
+  Client client(display_);
+  EXPECT_EQ(client.Owner(), manager.Window());
 }
 
 }  // namespace
