@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -430,10 +431,9 @@ int QtKey(int vk) {
 // ---------------------------------------------------------------- entries
 struct FormWindow::Entry {
   Control* control = nullptr;
+  const Adapter* adapter = nullptr;
   QWidget* widget = nullptr;  // nullptr: drawn on the form or not seen
-  std::unique_ptr<ListBoxModel> listModel;
-  std::unique_ptr<ListViewModel> rowModel;
-  std::unique_ptr<TreeModel> treeModel;
+  std::unique_ptr<QAbstractItemModel> rows;  // the lists' rows, read where they stand
   bool consumesMouse = false;  // a control without a click of its own: the press ends here
   bool clickOnRelease = false;
   bool pressed = false;
@@ -444,6 +444,375 @@ struct FormWindow::Entry {
   std::vector<int> widths;
   Text tip;
 };
+
+// ---------------------------------------------------------------- adapters
+// What the window does for one kind of control, in one place: makes its widget and
+// says how the widget takes input, paints its background, and brings the widget to
+// the control's own state. A kind of control is one adapter here, as it is one
+// WriteState in the model; a kind without one has no widget.
+class FormWindow::Adapter {
+ public:
+  virtual ~Adapter() = default;
+  // How the control's back colour reaches its widget.
+  enum class Back {
+    None,    // the widget's own
+    Window,  // its window colour, filled where not see-through and not the form's
+    Filled,  // its window colour, always filled: it may lie over other controls
+    Base,    // the colour behind a list's rows or a box's text
+  };
+  // Controls that hold others are made first, so those find their parent.
+  virtual bool HoldsControls() const { return false; }
+  virtual QWidget* Make(FormWindow& window, Entry& e, QWidget* parent) const = 0;
+  virtual Back Background() const { return Back::None; }
+  virtual bool TakesDoubleClicks() const { return true; }
+  // Where the widget stands: the control's place, or a size of its own.
+  virtual QRect Place(const Control&, QRect place) const { return place; }
+  // The rows of a list, which change without notice.
+  virtual void SyncRows(Entry&) const {}
+  virtual void Sync(Entry&) const {}
+  // What the control draws on the form itself.
+  virtual void Paint(QPainter&, const Control&) const {}
+};
+
+namespace {
+
+template <class C>
+C& Of(FormWindow::Entry& e) {
+  return static_cast<C&>(*e.control);
+}
+template <class W>
+W* Widget(FormWindow::Entry& e) {
+  return static_cast<W*>(e.widget);
+}
+
+class LabelAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new QLabel(parent);
+    q->setWordWrap(true);
+    q->setTextFormat(Qt::PlainText);
+    e.consumesMouse = e.clickOnRelease = true;
+    return q;
+  }
+  Back Background() const override { return Back::Window; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QLabel>(e);
+    const Label& label = Of<Label>(e);
+    if (q->text() != Q(label.Caption())) q->setText(Q(label.Caption()));
+    q->setAlignment(AlignmentOf(label.look().alignment));
+  }
+};
+
+class TextBoxAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new QLineEdit(parent);
+    TextBox* box = &Of<TextBox>(e);
+    QObject::connect(q, &QLineEdit::textEdited, q, [box](const QString& text) {
+      if (!Syncing()) box->SetText(T(text));
+    });
+    return q;
+  }
+  Back Background() const override { return Back::Base; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QLineEdit>(e);
+    const TextBox& box = Of<TextBox>(e);
+    if (q->text() != Q(box.GetText())) {
+      q->setText(Q(box.GetText()));
+      // A text the program sets has the caret where the model puts it (the start).
+      q->setSelection(box.SelStart(), box.SelLength());
+    }
+    q->setReadOnly(box.Locked());
+    q->setAlignment(AlignmentOf(box.look().alignment) & Qt::AlignHorizontal_Mask);
+    q->setFrame(box.look().borderStyle != 0);
+  }
+};
+
+class ButtonAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new Button(parent);
+    CommandButton* button = &Of<CommandButton>(e);
+    QObject::connect(q, &QPushButton::clicked, q, [button] {
+      if (!Syncing()) button->UserClick();
+    });
+    return q;
+  }
+  bool TakesDoubleClicks() const override { return false; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QPushButton>(e);
+    const CommandButton& button = Of<CommandButton>(e);
+    if (q->text() != Q(button.Caption())) q->setText(Q(button.Caption()));
+  }
+};
+
+class CheckBoxAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new WholeCheckBox(parent);
+    CheckBox* check = &Of<CheckBox>(e);
+    QObject::connect(q, &QCheckBox::clicked, q, [&window, check] {
+      if (Syncing()) return;
+      check->UserClick();
+      window.MarkDirty();
+      window.Sync(true);
+    });
+    return q;
+  }
+  Back Background() const override { return Back::Filled; }
+  bool TakesDoubleClicks() const override { return false; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QCheckBox>(e);
+    const CheckBox& check = Of<CheckBox>(e);
+    if (q->text() != Q(check.Caption())) q->setText(Q(check.Caption()));
+    Qt::CheckState state = check.Value() == vbChecked   ? Qt::Checked
+                           : check.Value() == vbGrayed ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked;
+    if (q->checkState() != state) q->setCheckState(state);
+  }
+};
+
+class ComboBoxAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    ComboBox* combo = &Of<ComboBox>(e);
+    auto* q = new PickCombo(parent);
+    q->setEditable(combo->Style() != vbComboDropdownList);
+    q->setInsertPolicy(QComboBox::NoInsert);
+    // Typed text stays as typed: no completion picks an item behind the model's back.
+    q->setCompleter(nullptr);
+    QObject::connect(q, qOverload<int>(&QComboBox::activated), q, [combo, q](int index) {
+      bool chosen = q->picked || !q->isEditable();
+      q->picked = false;
+      if (!Syncing() && chosen) combo->UserItemClick(index);
+    });
+    if (QLineEdit* edit = q->lineEdit()) {
+      QObject::connect(edit, &QLineEdit::textEdited, q, [combo](const QString& text) {
+        if (!Syncing()) combo->SetText(T(text));
+      });
+      window.Own(edit, e, true);
+    }
+    return q;
+  }
+  Back Background() const override { return Back::Base; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QComboBox>(e);
+    const ComboBox& combo = Of<ComboBox>(e);
+    bool same = q->count() == combo.ListCount();
+    for (int i = 0; same && i < q->count(); ++i) same = q->itemText(i) == Q(combo.List(i));
+    if (!same) {
+      q->clear();
+      for (int i = 0; i < combo.ListCount(); ++i) q->addItem(Q(combo.List(i)));
+    }
+    if (q->currentIndex() != combo.ListIndex()) q->setCurrentIndex(combo.ListIndex());
+    if (q->isEditable()) {
+      if (q->currentText() != Q(combo.GetText())) {
+        q->setEditText(Q(combo.GetText()));
+        q->lineEdit()->setSelection(combo.SelStart(), combo.SelLength());
+      }
+      q->lineEdit()->setReadOnly(combo.Locked());
+    }
+  }
+};
+
+class ListBoxAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    ListBox& list = Of<ListBox>(e);
+    auto* q = new ListBoxView(list, parent);
+    e.rows = std::make_unique<ListBoxModel>(list);
+    q->setModel(e.rows.get());
+    window.Own(q->viewport(), e, false);
+    return q;
+  }
+  Back Background() const override { return Back::Base; }
+  void SyncRows(FormWindow::Entry& e) const override {
+    static_cast<ListBoxModel&>(*e.rows).Sync(*Widget<QAbstractItemView>(e));
+  }
+};
+
+class FrameAdapter : public FormWindow::Adapter {
+ public:
+  bool HoldsControls() const override { return true; }
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    e.consumesMouse = e.clickOnRelease = true;
+    // A frame without a border is a plain panel: a group box draws its box always.
+    if (e.control->look().borderStyle == 0) return new QWidget(parent);
+    return new QGroupBox(parent);
+  }
+  Back Background() const override { return Back::Filled; }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = qobject_cast<QGroupBox*>(e.widget);
+    const Frame& frame = Of<Frame>(e);
+    if (q && q->title() != Q(frame.Caption())) q->setTitle(Q(frame.Caption()));
+  }
+};
+
+class PictureAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    e.consumesMouse = e.clickOnRelease = true;
+    return new PictureWidget(parent);
+  }
+  Back Background() const override { return Back::Window; }
+  // A picture box sizes itself to its picture.
+  QRect Place(const Control& c, QRect place) const override {
+    QPixmap pixmap = Picture(c.look().picture);
+    if (!pixmap.isNull()) place.setSize(pixmap.size());
+    return place;
+  }
+  void Sync(FormWindow::Entry& e) const override {
+    const Look& look = e.control->look();
+    Widget<PictureWidget>(e)->SetPicture(look.picture, ToQColor(look.backColor, QApplication::palette()),
+                                         look.borderStyle != 0 && Picture(look.picture).isNull());
+  }
+};
+
+class StatusBarAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new QLabel(parent);
+    q->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    q->setTextFormat(Qt::PlainText);
+    e.consumesMouse = e.clickOnRelease = true;
+    return q;
+  }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QLabel>(e);
+    const StatusBar& status = Of<StatusBar>(e);
+    if (q->text() != Q(status.SimpleText())) q->setText(Q(status.SimpleText()));
+  }
+};
+
+class ProgressBarAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry& e, QWidget* parent) const override {
+    auto* q = new QProgressBar(parent);
+    q->setTextVisible(false);
+    e.consumesMouse = e.clickOnRelease = true;
+    return q;
+  }
+  void Sync(FormWindow::Entry& e) const override {
+    auto* q = Widget<QProgressBar>(e);
+    const ProgressBar& bar = Of<ProgressBar>(e);
+    if (q->minimum() != bar.Min() || q->maximum() != bar.Max()) q->setRange(bar.Min(), bar.Max());
+    if (q->value() != bar.Value()) q->setValue(bar.Value());
+  }
+};
+
+class UpDownAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    UpDown* upDown = &Of<UpDown>(e);
+    auto* q = new UpDownWidget(parent);
+    QObject::connect(q->up, &QToolButton::clicked, q, [upDown] {
+      if (!Syncing()) upDown->UserArrow(true);
+    });
+    QObject::connect(q->down, &QToolButton::clicked, q, [upDown] {
+      if (!Syncing()) upDown->UserArrow(false);
+    });
+    window.Own(q->up, e, false);
+    window.Own(q->down, e, false);
+    return q;
+  }
+};
+
+class ListViewAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    ListView& view = Of<ListView>(e);
+    auto* q = new ReportView(view, parent);
+    auto rows = std::make_unique<ListViewModel>(view);
+    q->rows = rows.get();
+    q->setModel(rows.get());
+    e.rows = std::move(rows);
+    window.Own(q->viewport(), e, false);
+    return q;
+  }
+  Back Background() const override { return Back::Base; }
+  void SyncRows(FormWindow::Entry& e) const override {
+    auto* view = Widget<ReportView>(e);
+    bool columns = view->rows->Sync(*view);
+    auto& headers = Of<ListView>(e).ColumnHeaders();
+    std::vector<int> widths;
+    for (int i = 1; i <= headers.Count(); ++i) widths.push_back(headers.Item(i)->Width());
+    if (columns || widths != e.widths) {
+      e.widths = widths;
+      for (std::size_t i = 0; i < widths.size(); ++i) view->setColumnWidth(static_cast<int>(i), PxX(widths[i]));
+    }
+  }
+};
+
+class TreeViewAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow& window, FormWindow::Entry& e, QWidget* parent) const override {
+    TreeView& tree = Of<TreeView>(e);
+    auto* q = new NodeView(tree, parent);
+    auto nodes = std::make_unique<TreeModel>(tree);
+    q->nodes = nodes.get();
+    q->setModel(nodes.get());
+    e.rows = std::move(nodes);
+    window.Own(q->viewport(), e, false);
+    return q;
+  }
+  Back Background() const override { return Back::Base; }
+  void SyncRows(FormWindow::Entry& e) const override {
+    auto* view = Widget<NodeView>(e);
+    view->nodes->Sync(*view);
+    // Open and closed nodes as the model has them.
+    for (Node* n : view->nodes->Order()) {
+      if (!n->Child()) continue;
+      QModelIndex index = view->nodes->IndexOf(n);
+      if (view->isExpanded(index) != n->Expanded()) view->setExpanded(index, n->Expanded());
+    }
+  }
+};
+
+// A line has no widget: it is drawn on the form.
+class LineAdapter : public FormWindow::Adapter {
+ public:
+  QWidget* Make(FormWindow&, FormWindow::Entry&, QWidget*) const override { return nullptr; }
+  void Paint(QPainter& p, const Control& c) const override {
+    const Line& line = static_cast<const Line&>(c);
+    if (!line.Visible()) return;
+    int ox = 0, oy = 0;
+    for (Control* f = line.Container(); f; f = f->Container()) {
+      ox += f->Left();
+      oy += f->Top();
+    }
+    p.setPen(QPen(ToQColor(line.BorderColor(), QApplication::palette()), 1));
+    p.drawLine(PxX(line.X1() + ox), PxY(line.Y1() + oy), PxX(line.X2() + ox), PxY(line.Y2() + oy));
+  }
+};
+
+// The adapter of a control's kind; nullptr for the kinds never seen (timers, menus,
+// common dialogs).
+const FormWindow::Adapter* AdapterOf(const Control& c) {
+  static const LabelAdapter label;
+  static const TextBoxAdapter textBox;
+  static const ButtonAdapter button;
+  static const CheckBoxAdapter checkBox;
+  static const ComboBoxAdapter comboBox;
+  static const ListBoxAdapter listBox;
+  static const FrameAdapter frame;
+  static const PictureAdapter picture;
+  static const StatusBarAdapter statusBar;
+  static const ProgressBarAdapter progressBar;
+  static const UpDownAdapter upDown;
+  static const ListViewAdapter listView;
+  static const TreeViewAdapter treeView;
+  static const LineAdapter line;
+  static const std::unordered_map<std::string_view, const FormWindow::Adapter*> kinds = {
+      {"label", &label},         {"textbox", &textBox},      {"button", &button},       {"checkbox", &checkBox},
+      {"combobox", &comboBox},   {"listbox", &listBox},      {"frame", &frame},         {"picture", &picture},
+      {"statusbar", &statusBar}, {"progressbar", &progressBar}, {"updown", &upDown},  {"listview", &listView},
+      {"treeview", &treeView},   {"line", &line},
+  };
+  auto it = kinds.find(c.Kind());
+  return it == kinds.end() ? nullptr : it->second;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(&form) {
   setAttribute(Qt::WA_ShowWithoutActivating, false);
@@ -482,108 +851,8 @@ FormWindow::Entry* FormWindow::Make(Control& c) {
   auto entry = std::make_unique<Entry>();
   Entry& e = *entry;
   e.control = &c;
-  QWidget* parent = ParentFor(c);
-  QWidget* w = nullptr;
-  if (auto* label = dynamic_cast<Label*>(&c)) {
-    auto* q = new QLabel(parent);
-    q->setWordWrap(true);
-    q->setTextFormat(Qt::PlainText);
-    w = q;
-    e.consumesMouse = e.clickOnRelease = true;
-    (void)label;
-  } else if (auto* box = dynamic_cast<TextBox*>(&c)) {
-    auto* q = new QLineEdit(parent);
-    connect(q, &QLineEdit::textEdited, q, [box](const QString& text) {
-      if (!Syncing()) box->SetText(T(text));
-    });
-    w = q;
-  } else if (auto* button = dynamic_cast<CommandButton*>(&c)) {
-    auto* q = new Button(parent);
-    connect(q, &QPushButton::clicked, q, [button] {
-      if (!Syncing()) button->UserClick();
-    });
-    w = q;
-  } else if (auto* check = dynamic_cast<CheckBox*>(&c)) {
-    auto* q = new WholeCheckBox(parent);
-    connect(q, &QCheckBox::clicked, q, [this, check] {
-      if (Syncing()) return;
-      check->UserClick();
-      dirty_ = true;
-      Sync(true);
-    });
-    w = q;
-  } else if (auto* combo = dynamic_cast<ComboBox*>(&c)) {
-    auto* q = new PickCombo(parent);
-    q->setEditable(combo->Style() != vbComboDropdownList);
-    q->setInsertPolicy(QComboBox::NoInsert);
-    // Typed text stays as typed: no completion picks an item behind the model's back.
-    q->setCompleter(nullptr);
-    connect(q, qOverload<int>(&QComboBox::activated), q, [combo, q](int index) {
-      bool chosen = q->picked || !q->isEditable();
-      q->picked = false;
-      if (!Syncing() && chosen) combo->UserItemClick(index);
-    });
-    if (QLineEdit* edit = q->lineEdit()) {
-      connect(edit, &QLineEdit::textEdited, q, [combo](const QString& text) {
-        if (!Syncing()) combo->SetText(T(text));
-      });
-      Own(edit, e, true);
-    }
-    w = q;
-  } else if (auto* list = dynamic_cast<ListBox*>(&c)) {
-    auto* q = new ListBoxView(*list, parent);
-    e.listModel = std::make_unique<ListBoxModel>(*list);
-    q->setModel(e.listModel.get());
-    Own(q->viewport(), e, false);
-    w = q;
-  } else if (dynamic_cast<Frame*>(&c)) {
-    // A frame without a border is a plain panel: a group box draws its box always.
-    if (c.look().borderStyle == 0)
-      w = new QWidget(parent);
-    else
-      w = new QGroupBox(parent);
-    e.consumesMouse = e.clickOnRelease = true;
-  } else if (dynamic_cast<PictureBox*>(&c)) {
-    w = new PictureWidget(parent);
-    e.consumesMouse = e.clickOnRelease = true;
-  } else if (dynamic_cast<StatusBar*>(&c)) {
-    auto* q = new QLabel(parent);
-    q->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    q->setTextFormat(Qt::PlainText);
-    w = q;
-    e.consumesMouse = e.clickOnRelease = true;
-  } else if (dynamic_cast<ProgressBar*>(&c)) {
-    auto* q = new QProgressBar(parent);
-    q->setTextVisible(false);
-    w = q;
-    e.consumesMouse = e.clickOnRelease = true;
-  } else if (auto* upDown = dynamic_cast<UpDown*>(&c)) {
-    auto* q = new UpDownWidget(parent);
-    connect(q->up, &QToolButton::clicked, q, [upDown] {
-      if (!Syncing()) upDown->UserArrow(true);
-    });
-    connect(q->down, &QToolButton::clicked, q, [upDown] {
-      if (!Syncing()) upDown->UserArrow(false);
-    });
-    Own(q->up, e, false);
-    Own(q->down, e, false);
-    w = q;
-  } else if (auto* view = dynamic_cast<ListView*>(&c)) {
-    auto* q = new ReportView(*view, parent);
-    e.rowModel = std::make_unique<ListViewModel>(*view);
-    q->rows = e.rowModel.get();
-    q->setModel(e.rowModel.get());
-    Own(q->viewport(), e, false);
-    w = q;
-  } else if (auto* tree = dynamic_cast<TreeView*>(&c)) {
-    auto* q = new NodeView(*tree, parent);
-    e.treeModel = std::make_unique<TreeModel>(*tree);
-    q->nodes = e.treeModel.get();
-    q->setModel(e.treeModel.get());
-    Own(q->viewport(), e, false);
-    w = q;
-  }
-  // Lines are drawn on the form; timers, menus and common dialogs are never seen.
+  e.adapter = AdapterOf(c);
+  QWidget* w = e.adapter ? e.adapter->Make(*this, e, ParentFor(c)) : nullptr;
   e.widget = w;
   if (w) {
     w->setObjectName(QString::fromStdString(c.FullName()));
@@ -611,9 +880,9 @@ void FormWindow::Sync(bool full) {
     made_ = true;
     // Frames first, so the controls inside them find their parent.
     for (Control* c : form_->Controls())
-      if (dynamic_cast<Frame*>(c)) Make(*c);
+      if (AdapterOf(*c) && AdapterOf(*c)->HoldsControls()) Make(*c);
     for (Control* c : form_->Controls())
-      if (!dynamic_cast<Frame*>(c)) Make(*c);
+      if (!AdapterOf(*c) || !AdapterOf(*c)->HoldsControls()) Make(*c);
     // Tab goes through the controls in the model's tab order.
     std::vector<Entry*> order;
     for (auto& e : entries_)
@@ -639,7 +908,7 @@ void FormWindow::Sync(bool full) {
     update();
   } else if (rows) {
     for (auto& e : entries_)
-      if (e->listModel || e->rowModel || e->treeModel) SyncControl(*e, false, true);
+      if (e->rows) SyncControl(*e, false, true);
   }
 }
 
@@ -727,36 +996,10 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
   Control* c = e.control;
   QWidget* w = e.widget;
   if (!c || !w) return;
-  if (rows && e.listModel) e.listModel->Sync(*static_cast<QAbstractItemView*>(w));
-  if (rows && e.treeModel) {
-    auto* view = static_cast<NodeView*>(w);
-    e.treeModel->Sync(*view);
-    // Open and closed nodes as the model has them.
-    for (Node* n : e.treeModel->Order()) {
-      if (!n->Child()) continue;
-      QModelIndex index = e.treeModel->IndexOf(n);
-      if (view->isExpanded(index) != n->Expanded()) view->setExpanded(index, n->Expanded());
-    }
-  }
-  if (rows && e.rowModel) {
-    auto* view = static_cast<ReportView*>(w);
-    bool columns = e.rowModel->Sync(*view);
-    auto& headers = static_cast<ListView*>(c)->ColumnHeaders();
-    std::vector<int> widths;
-    for (int i = 1; i <= headers.Count(); ++i) widths.push_back(headers.Item(i)->Width());
-    if (columns || widths != e.widths) {
-      e.widths = widths;
-      for (std::size_t i = 0; i < widths.size(); ++i) view->setColumnWidth(static_cast<int>(i), PxX(widths[i]));
-    }
-  }
+  if (rows) e.adapter->SyncRows(e);
   if (!full) return;
 
-  QRect g(PxX(c->Left()), PxY(c->Top()), PxX(c->Width()), PxY(c->Height()));
-  if (auto* picture = dynamic_cast<PictureBox*>(c)) {
-    // A picture box sizes itself to its picture.
-    QPixmap pixmap = Picture(picture->look().picture);
-    if (!pixmap.isNull()) g.setSize(pixmap.size());
-  }
+  QRect g = e.adapter->Place(*c, QRect(PxX(c->Left()), PxY(c->Top()), PxX(c->Width()), PxY(c->Height())));
   if (g != e.geometry) {
     e.geometry = g;
     w->setGeometry(g);
@@ -779,76 +1022,22 @@ void FormWindow::SyncControl(Entry& e, bool full, bool rows) {
     QColor fore = ToQColor(look.foreColor, base), back = ToQColor(look.backColor, base);
     palette.setColor(QPalette::WindowText, fore);
     palette.setColor(QPalette::Text, fore);
-    if (dynamic_cast<Label*>(c) || dynamic_cast<PictureBox*>(c) || dynamic_cast<Frame*>(c) ||
-        dynamic_cast<CheckBox*>(c)) {
-      palette.setColor(QPalette::Window, back);
-      // Check boxes and frames are never see-through: they may lie over other controls.
-      w->setAutoFillBackground(dynamic_cast<CheckBox*>(c) || dynamic_cast<Frame*>(c) ||
-                               (!look.transparent && look.backColor != form_->look().backColor));
-    } else if (dynamic_cast<ListView*>(c) || dynamic_cast<TreeView*>(c) || dynamic_cast<TextBox*>(c) ||
-               dynamic_cast<ListBase*>(c)) {
-      palette.setColor(QPalette::Base, back);
+    switch (e.adapter->Background()) {
+      case Adapter::Back::Window:
+      case Adapter::Back::Filled:
+        palette.setColor(QPalette::Window, back);
+        w->setAutoFillBackground(e.adapter->Background() == Adapter::Back::Filled ||
+                                 (!look.transparent && look.backColor != form_->look().backColor));
+        break;
+      case Adapter::Back::Base: palette.setColor(QPalette::Base, back); break;
+      case Adapter::Back::None: break;
     }
     w->setPalette(palette);
   }
   if (!e.lookSet || look.mousePointer != e.look.mousePointer) ApplyCursor(w, look.mousePointer);
   e.look = look;
   e.lookSet = true;
-
-  if (auto* label = dynamic_cast<Label*>(c)) {
-    auto* q = static_cast<QLabel*>(w);
-    if (q->text() != Q(label->Caption())) q->setText(Q(label->Caption()));
-    q->setAlignment(AlignmentOf(look.alignment));
-  } else if (auto* box = dynamic_cast<TextBox*>(c)) {
-    auto* q = static_cast<QLineEdit*>(w);
-    if (q->text() != Q(box->GetText())) {
-      q->setText(Q(box->GetText()));
-      // A text the program sets has the caret where the model puts it (the start).
-      q->setSelection(box->SelStart(), box->SelLength());
-    }
-    q->setReadOnly(box->Locked());
-    q->setAlignment(AlignmentOf(look.alignment) & Qt::AlignHorizontal_Mask);
-    q->setFrame(look.borderStyle != 0);
-  } else if (auto* button = dynamic_cast<CommandButton*>(c)) {
-    auto* q = static_cast<QPushButton*>(w);
-    if (q->text() != Q(button->Caption())) q->setText(Q(button->Caption()));
-  } else if (auto* check = dynamic_cast<CheckBox*>(c)) {
-    auto* q = static_cast<QCheckBox*>(w);
-    if (q->text() != Q(check->Caption())) q->setText(Q(check->Caption()));
-    Qt::CheckState state = check->Value() == vbChecked   ? Qt::Checked
-                           : check->Value() == vbGrayed ? Qt::PartiallyChecked
-                                                        : Qt::Unchecked;
-    if (q->checkState() != state) q->setCheckState(state);
-  } else if (auto* combo = dynamic_cast<ComboBox*>(c)) {
-    auto* q = static_cast<QComboBox*>(w);
-    bool same = q->count() == combo->ListCount();
-    for (int i = 0; same && i < q->count(); ++i) same = q->itemText(i) == Q(combo->List(i));
-    if (!same) {
-      q->clear();
-      for (int i = 0; i < combo->ListCount(); ++i) q->addItem(Q(combo->List(i)));
-    }
-    if (q->currentIndex() != combo->ListIndex()) q->setCurrentIndex(combo->ListIndex());
-    if (q->isEditable()) {
-      if (q->currentText() != Q(combo->GetText())) {
-        q->setEditText(Q(combo->GetText()));
-        q->lineEdit()->setSelection(combo->SelStart(), combo->SelLength());
-      }
-      q->lineEdit()->setReadOnly(combo->Locked());
-    }
-  } else if (auto* frame = dynamic_cast<Frame*>(c)) {
-    auto* q = qobject_cast<QGroupBox*>(w);
-    if (q && q->title() != Q(frame->Caption())) q->setTitle(Q(frame->Caption()));
-  } else if (dynamic_cast<PictureBox*>(c)) {
-    static_cast<PictureWidget*>(w)->SetPicture(look.picture, ToQColor(look.backColor, QApplication::palette()),
-                                               look.borderStyle != 0 && Picture(look.picture).isNull());
-  } else if (auto* status = dynamic_cast<StatusBar*>(c)) {
-    auto* q = static_cast<QLabel*>(w);
-    if (q->text() != Q(status->SimpleText())) q->setText(Q(status->SimpleText()));
-  } else if (auto* bar = dynamic_cast<ProgressBar*>(c)) {
-    auto* q = static_cast<QProgressBar*>(w);
-    if (q->minimum() != bar->Min() || q->maximum() != bar->Max()) q->setRange(bar->Min(), bar->Max());
-    if (q->value() != bar->Value()) q->setValue(bar->Value());
-  }
+  e.adapter->Sync(e);
 }
 
 QWidget* FormWindow::ItemTarget(const Control& control, int item, bool checkBox, QPoint& at) {
@@ -866,12 +1055,11 @@ QWidget* FormWindow::ItemTarget(const Control& control, int item, bool checkBox,
 
 QWidget* FormWindow::NodeTarget(TreeView& tree, Node& node, bool checkBox, QPoint& at) {
   auto* view = dynamic_cast<NodeView*>(WidgetOf(tree));
-  auto it = byControl_.find(&tree);
-  if (!view || it == byControl_.end() || !it->second->treeModel) return nullptr;
-  QModelIndex index = it->second->treeModel->IndexOf(&node);
+  if (!view || !view->nodes) return nullptr;
+  QModelIndex index = view->nodes->IndexOf(&node);
   // A node under a closed one cannot be reached by the mouse.
   for (Node* p = node.Parent(); p; p = p->Parent())
-    if (!view->isExpanded(it->second->treeModel->IndexOf(p))) return nullptr;
+    if (!view->isExpanded(view->nodes->IndexOf(p))) return nullptr;
   view->scrollTo(index);
   QRect r = view->visualRect(index);
   if (checkBox) {
@@ -902,17 +1090,8 @@ void FormWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette base = QApplication::palette();
   // Line controls and what the program drew stay on the form.
-  for (Control* c : form_->Controls()) {
-    auto* line = dynamic_cast<Line*>(c);
-    if (!line || !line->Visible()) continue;
-    int ox = 0, oy = 0;
-    for (Control* f = line->Container(); f; f = f->Container()) {
-      ox += f->Left();
-      oy += f->Top();
-    }
-    p.setPen(QPen(ToQColor(line->BorderColor(), base), 1));
-    p.drawLine(PxX(line->X1() + ox), PxY(line->Y1() + oy), PxX(line->X2() + ox), PxY(line->Y2() + oy));
-  }
+  for (Control* c : form_->Controls())
+    if (const Adapter* adapter = AdapterOf(*c)) adapter->Paint(p, *c);
   for (const auto& l : form_->DrawnLines()) {
     p.setPen(QPen(ToQColor(l.color, base), 1));
     p.drawLine(PxX(l.x1), PxY(l.y1), PxX(l.x2), PxY(l.y2));
@@ -982,7 +1161,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
       if (InputBlockedByModal(*form_)) return true;
-      if (itemInput_ && (e.listModel || e.rowModel || e.treeModel)) return false;
+      if (itemInput_ && e.rows) return false;
       auto* m = static_cast<QMouseEvent*>(event);
       int button = ButtonOf(m->button()), shift = ShiftState(m->modifiers());
       if (event->type() == QEvent::MouseButtonPress) {
@@ -993,7 +1172,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         e.pressed = false;
         form_->UserMouse(c, false, button, shift);
         if (click && m->button() == Qt::LeftButton && e.control) c->UserClick();
-      } else if (!dynamic_cast<CommandButton*>(c) && !dynamic_cast<CheckBox*>(c)) {
+      } else if (e.adapter->TakesDoubleClicks()) {
         c->UserDblClick();
       }
       return e.consumesMouse;

@@ -54,6 +54,13 @@ class FormWindow : public QWidget {
   // says and is no mouse press or release of the model's (the script's "mouse" is).
   void SetItemInput(bool on) { itemInput_ = on; }
 
+  // A control's widget and what the window keeps of it; the adapter of its kind.
+  struct Entry;
+  class Adapter;
+  // The window takes the input events of a widget (or part) of the control's:
+  // mouse buttons always, keys where `keys` is set.
+  void Own(QObject* object, Entry& e, bool keys);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -66,11 +73,9 @@ class FormWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Entry;
   Entry* Make(Control& control);
   void SyncControl(Entry& e, bool full, bool rows);
   void SyncWindow();
-  void Own(QObject* object, Entry& e, bool keys);
   QWidget* ParentFor(const Control& control);
 
   Form* form_;
