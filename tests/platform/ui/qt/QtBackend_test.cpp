@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -377,6 +378,19 @@ TEST_F(QtBackend, ArrowKeysInTheTreeMoveTheSelectedNodeTheHandlersActOn) {
   for (const auto& e : form->events)
     if (e.rfind("tvTree_", 0) == 0) nodes.push_back(e);
   EXPECT_EQ(nodes, (std::vector<std::string>{"tvTree_NodeClick kRoot", "tvTree_NodeClick kLeaf", "tvTree_NodeClick kRoot"}));
+}
+
+// The stand-in faces are narrowed to the widths the windows were laid out in: the
+// monitor strip's longest title, bold MS Serif, ends before its value at 3600 twips.
+TEST_F(QtBackend, TheMonitorStripsTitleEndsBeforeItsValue) {
+  form->lbCaption.Move(75, 45, 4065, 165);
+  form->lbCaption.look().fontName = u"MS Serif";
+  form->lbCaption.look().fontSize = 8.25;
+  form->lbCaption.look().fontBold = true;
+  form->lbCaption.SetCaption(u"Grelk's Zemfo  v 0.9.8.3 JQ - мониторинг памяти");
+  Service();
+  auto* label = Widget<QLabel>("lbCaption");
+  EXPECT_LE(label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text()), 3600 / 15);
 }
 
 TEST_F(QtBackend, ClosingTheTitleBarAsksTheFormWhichMayRefuse) {
