@@ -57,6 +57,14 @@ TEST_F(QtKeys, DownThenDeleteInTheDuplicateTreeTrashesTheNodeMovedTo) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "home/.local/share/Trash/files/c.txt"));
 }
 
+TEST_F(QtKeys, EnterOnTheFocusedFindButtonSearches) {
+  for (const char* name : {"a.txt", "b.txt"}) WriteBytes(data_ / name, "same bytes");
+  RunQt("/DBL " + WinPath(data_), {"key frmDoubles.btFind down 13", "dump"});
+  const Json* form = DumpedForm("frmDoubles", 0);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ((*form)["controls"]["tvMain"]["nodes"].size(), 2u) << "a group and its copy";
+}
+
 TEST_F(QtKeys, EndInTheChecksumListSelectsTheLastRowAndTheStatusLineFollows) {
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) WriteBytes(data_ / name, name);
   WriteBytes(data_ / "e.txt", "twelve bytes");
