@@ -33,6 +33,27 @@ Text TrimBlanks(const Text& text) {
 
 bool Ticked(const ui::CheckBox& box) { return box.Value() != ui::vbUnchecked; }
 
+// The job of this run's "/SYF ", applied by every load of the window.
+std::optional<CopyJob> JobToRun;
+
+// The job's texts and ticks over the remembered ones, then the run and the job's
+// command.
+void RunJob(class frmMain& form, const CopyJob& job) {
+  if (job.from) StartPath = *job.from;
+  if (job.to) form.cbOut.SetText(*job.to);
+  if (job.masks) form.cbMask.SetText(*job.masks);
+  if (job.dest2) {
+    form.opNewFilesToNewFolder.SetValue(ui::vbChecked);
+    form.cbOut2.SetText(*job.dest2);
+  }
+  if (job.move) form.cxMoveFiles.SetValue(ui::vbChecked);
+  if (job.toRecycleBin) form.cxRemoveToRecycler.SetValue(ui::vbChecked);
+  if (job.onlyMissing) form.cxOnlyMissed.SetValue(ui::vbChecked);
+  if (job.fileList) form.cbFileList.SetText(*job.fileList);
+  StartCopying();
+  if (job.command && !job.command->empty()) StartJobCommand(*job.command);
+}
+
 void Separator(ui::Line& line, int y) {
   line.SetPoints(75, y, 5550, y);
   line.SetBorderColor(kSeparatorGrey);
@@ -164,7 +185,7 @@ void frmMain::Form_Load() {
   frRights.SetCaption(AppTitle);
   LoadRecentLists();
   SetVisible(true);
-  RunCopyJobInWindow();
+  if (JobToRun) RunJob(*this, *JobToRun);
 }
 
 void frmMain::btStart_Click() { StartCopying(); }
@@ -297,4 +318,11 @@ void CopySelectedFiles() {
     form.lbLog.SetSelected(i, false);
   }
   form.clExit.SetEnabled(true);
+}
+
+void RunCopyJob(const Text& jobPath) {
+  std::optional<CopyJob> job = ReadCopyJob(jobPath);
+  if (!job) return;
+  JobToRun = std::move(*job);
+  frmMain().Show();
 }

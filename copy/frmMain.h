@@ -77,6 +77,9 @@ class frmMain : public ui::Form, public CopyView {
 
 UI_DEFAULT_INSTANCE(frmMain)
 
+// "/SYF ": the job file read and checked, then the window shown, whose load applies
+// the job over the remembered texts, starts the run and then the job's command.
+void RunCopyJob(const Text& jobPath);
 // One run as the window starts it: the destination checked, the lists saved, the
 // window locked, the engine run, then the result caption and the exit timer (or
 // the empty-folder finder).

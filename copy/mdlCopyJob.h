@@ -3,17 +3,15 @@
 // the run, which drives the copy window without the user.
 #pragma once
 
-#include <vector>
+#include <optional>
 
 #include "copy/CopyJobFile.h"
 #include "platform/text.h"
 
-// The job file's lines, filled by RunCopyJob; empty when no job runs.
-extern std::vector<Text> CopyJobLines;
-
-// "/SYF ": reads and checks the job file, then shows the copy window, whose load
-// runs the job.
-void RunCopyJob(Text jobPath);
-// The copy window's last load step: when a job was read, its lines are applied
-// over the remembered texts, the run starts and the job's command is started.
-void RunCopyJobInWindow();
+// "/SYF ": reads and checks the job file. A missing file or one of fewer than three
+// lines is reported; a file that is no job passes silently. The job when it may run.
+std::optional<CopyJob> ReadCopyJob(const Text& jobPath);
+// Started as the runtime's Shell starts a program: a normal window with the focus,
+// not waited for, never through a command interpreter. A command that cannot be
+// started is passed over.
+void StartJobCommand(const Text& command);

@@ -13,7 +13,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "startup/inputbox/frmInputBox.h"
+#include "support/inputbox/frmInputBox.h"
 #include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/PathText.h"

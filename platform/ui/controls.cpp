@@ -349,9 +349,6 @@ int ListBox::SelCount() const {
   const auto& v = style_ == vbListBoxCheckbox ? checked_ : selected_;
   return static_cast<int>(std::count(v.begin(), v.end(), 1));
 }
-void ListBox::SetTopIndex(int index) {
-  if (index >= 0 && index < std::max(ListCount(), 1)) topIndex_ = index;
-}
 void ListBox::IndexChanged() {
   if (style_ == vbListBoxStandard && multiSelect_ == vbMultiSelectNone) {
     std::fill(selected_.begin(), selected_.end(), 0);

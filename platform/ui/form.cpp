@@ -327,8 +327,6 @@ void Form::WriteState(StateWriter& out) const {
 // ---------------------------------------------------------------- instances
 void RetireForm(Form* form) { TK().retired.push_back(form); }
 
-std::vector<Form*> LoadedForms() { return TK().loaded; }
-
 Form* FindLoadedForm(const std::string& name) {
   for (Form* f : TK().loaded)
     if (f->Name() == name) return f;

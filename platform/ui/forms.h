@@ -421,7 +421,6 @@ class ListBox : public ListBase {
   bool SetSelected(int index, bool selected);
   int SelCount() const;
   int TopIndex() const { return topIndex_; }
-  void SetTopIndex(int index);
   std::function<void(int index)> OnItemCheck;
   void WriteState(StateWriter& out) const override;
   // The user clicks item index (0 to ListCount - 1): the list takes the focus and
@@ -702,8 +701,7 @@ F& DefaultInstance() {
   return *instance;
 }
 
-// Every form object that exists, and the loaded ones in loading order.
-std::vector<Form*> LoadedForms();
+// A loaded form by its name.
 Form* FindLoadedForm(const std::string& name);
 Form* FormFromHandle(WindowHandle handle);
 

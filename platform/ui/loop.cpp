@@ -209,7 +209,6 @@ void RunMessageLoop() {
 }
 
 void AdvanceClock(std::uint32_t ms) { TK().ticks += ms; }
-void SetClockTicks(std::uint32_t ticks) { TK().ticks = ticks; }
 void SetTwipsPerPixel(int x, int y) {
   TK().tppX = x;
   TK().tppY = y;

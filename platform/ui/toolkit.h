@@ -30,9 +30,8 @@ struct StartOptions {
 bool Start(const StartOptions& options = StartOptions());
 // Serves the message loop until no form is loaded.
 void RunMessageLoop();
-// The virtual clock's tick count and its advance (tests).
+// The virtual clock's advance (tests).
 void AdvanceClock(std::uint32_t ms);
-void SetClockTicks(std::uint32_t ticks);
 // Screen metrics of the headless backend (tests).
 void SetTwipsPerPixel(int x, int y);
 

@@ -1,5 +1,5 @@
 // The input box: a modal window shown by its own load handler.
-#include "startup/inputbox/frmInputBox.h"
+#include "support/inputbox/frmInputBox.h"
 
 Text InputPrompt;
 Text InputDefault;

@@ -1,6 +1,6 @@
 // The program's own input box: caption and default, "Ok", and a close through the
 // title bar returning the last answer.
-#include "startup/inputbox/frmInputBox.h"
+#include "support/inputbox/frmInputBox.h"
 
 #include "tests/testing/UiTesting.h"
 
