@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -23,16 +25,40 @@ struct ChoiceCase {
 
 void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
+// Stands for an X display that no server serves on this machine.
+constexpr const char* kFreeX11 = "FREE-X11";
+
+// An X display number without a server: no socket file, no lock file and no socket
+// of that name (abstract ones included) in the kernel's list.
+std::string FreeX11Display() {
+  std::ifstream list("/proc/net/unix");
+  const std::string sockets((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  for (int n = 77; n < 10000; ++n) {
+    const std::string number = std::to_string(n);
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    std::error_code error;
+    if (std::filesystem::exists(socket, error) || std::filesystem::exists("/tmp/.X" + number + "-lock", error))
+      continue;
+    bool listed = false;
+    for (std::size_t at = sockets.find(socket); at != std::string::npos && !listed; at = sockets.find(socket, at + 1)) {
+      const std::size_t end = at + socket.size();
+      listed = end == sockets.size() || sockets[end] == '\n';
+    }
+    if (!listed) return ":" + number;
+  }
+  return ":77";
+}
+
 // The displays named need no server: Qt draws offscreen where QT_QPA_PLATFORM says so.
 const ChoiceCase kChoices[] = {
     {"NoDisplay", {{"QT_QPA_PLATFORM", ""}}, false},
-    {"X11Display", {{"DISPLAY", ":77"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
+    {"X11Display", {{"DISPLAY", kFreeX11}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
     {"WaylandDisplay", {{"WAYLAND_DISPLAY", "wayland-77"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
-    {"HeadlessForcedOnADisplay", {{"DISPLAY", ":77"}, {"ZEMFO_UI", "headless"}, {"QT_QPA_PLATFORM", "offscreen"}}, false},
+    {"HeadlessForcedOnADisplay", {{"DISPLAY", kFreeX11}, {"ZEMFO_UI", "headless"}, {"QT_QPA_PLATFORM", "offscreen"}}, false},
     {"QtForcedWithoutADisplay", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
     // Where no display can be opened: headless, and it says so (Qt would end the process).
     {"QtForcedWithNothingToDrawOn", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", ""}}, false, true},
-    {"X11DisplayThatIsNotThere", {{"DISPLAY", ":77"}, {"QT_QPA_PLATFORM", ""}}, false, true},
+    {"X11DisplayThatIsNotThere", {{"DISPLAY", kFreeX11}, {"QT_QPA_PLATFORM", ""}}, false, true},
     {"WaylandDisplayThatIsNotThere", {{"WAYLAND_DISPLAY", "wayland-77"}, {"QT_QPA_PLATFORM", ""}}, false, true},
 };
 
@@ -52,7 +78,7 @@ TEST_P(BackendChoice, FollowsTheDisplayUnlessZemfoUiSaysOtherwise) {
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   std::map<std::string, std::string> environment = {{"ZEMFO_UI", ""}, {"XDG_RUNTIME_DIR", runtime.string()}};
-  for (const auto& [name, value] : c.environment) environment[name] = value;
+  for (const auto& [name, value] : c.environment) environment[name] = value == kFreeX11 ? FreeX11Display() : value;
   zemfo_test::RunResult result = Run("/CRC " + WinPath(data_ / "a"), {"shot frmCRC " + picture.string()}, environment);
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
   std::vector<const checksums_e2e::Json*> shots = Events("shot");
