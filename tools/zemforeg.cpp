@@ -20,10 +20,11 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: zemforeg export ROOT[\\KEY] [-o FILE] [--utf8]   write a key tree as REGEDIT4 text\n"
-               "       zemforeg import FILE|-                          apply REGEDIT4 text\n"
+               "       zemforeg import FILE|- [--utf8]                 apply REGEDIT4 text\n"
                "ROOT is HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (or HKCR, HKCU, HKLM).\n"
                "The text is in the Windows code page, as regedit writes it; on a terminal, or with\n"
-               "--utf8, it is UTF-8.\n");
+               "--utf8, it is UTF-8. An imported text is read in the code page unless it begins\n"
+               "with a UTF-8 byte-order mark or --utf8 is given.\n");
   return 2;
 }
 
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       text = all.str();
     }
     std::string error;
-    if (!host::ImportRegistry(text, error)) {
+    if (!host::ImportRegistry(text, error, utf8)) {
       std::fprintf(stderr, "zemforeg: %s: %s; nothing was changed\n", args[1].c_str(), error.c_str());
       return 1;
     }

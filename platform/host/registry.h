@@ -46,9 +46,10 @@ namespace host {
 // False when the key does not exist.
 bool ExportRegistry(const Text& key, std::string& text, bool utf8 = false);
 // Applies REGEDIT4 (or "Windows Registry Editor Version 5.00") text: keys are
-// created, values written, "[-KEY]" deletes a tree and "name"=- a value; the text
-// may be ANSI or UTF-8 (told apart by its bytes). One transaction: all or nothing.
+// created, values written, "[-KEY]" deletes a tree and "name"=- a value. The text
+// is in the Windows code page (Windows-1251) unless it begins with a UTF-8 or
+// UTF-16 byte-order mark or utf8 says it is UTF-8. One transaction: all or nothing.
 // On failure, error tells the line and what is wrong.
-bool ImportRegistry(std::string_view text, std::string& error);
+bool ImportRegistry(std::string_view text, std::string& error, bool utf8 = false);
 
 }  // namespace host

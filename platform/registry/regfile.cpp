@@ -139,25 +139,9 @@ bool SplitKeyName(const Text& full, HKEY& root, Text& path) {
   return true;
 }
 
-bool ValidUtf8(std::string_view s, bool& anyHigh) {
-  anyHigh = false;
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    anyHigh = true;
-    std::size_t n = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
-    if (n == 9 || b == 0xC0 || b == 0xC1 || i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
-Text Decode(std::string_view bytes) {
+// UTF-16 with its byte-order mark, UTF-8 with its mark or when the caller says so,
+// else the Windows code page, as regedit reads REGEDIT4.
+Text Decode(std::string_view bytes, bool utf8) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     Text t;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
@@ -166,8 +150,7 @@ Text Decode(std::string_view bytes) {
     return t;
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return cp::FromUtf8(bytes.substr(3));
-  bool high = false;
-  if (ValidUtf8(bytes, high) && high) return cp::FromUtf8(bytes);
+  if (utf8) return cp::FromUtf8(bytes);
   return cp::FromAnsi(bytes);
 }
 
@@ -236,6 +219,228 @@ std::string LineError(std::size_t line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
 }
 
+// The text's lines, each trimmed, a hex value's "\" continuation lines joined to
+// it; numbers holds each line's number in the text.
+void SplitLines(const Text& all, std::vector<Text>& lines, std::vector<std::size_t>& numbers) {
+  std::size_t start = 0, number = 0;
+  bool joining = false;
+  while (start <= all.size()) {
+    std::size_t end = all.find(u'\n', start);
+    if (end == Text::npos) end = all.size();
+    Text line = TrimBlanks(all.substr(start, end - start));
+    start = end + 1;
+    ++number;
+    if (joining) {
+      lines.back() += line;
+    } else {
+      lines.push_back(line);
+      numbers.push_back(number);
+    }
+    joining = !lines.back().empty() && lines.back().back() == u'\\' && lines.back().find(u"=hex") != Text::npos;
+    if (joining) lines.back().pop_back();
+  }
+}
+
+// One change the text asks for, with the line that asks it.
+struct RegStep {
+  enum class Kind { OpenKey, DeleteKey, DeleteValue, SetValue };
+  Kind kind = Kind::OpenKey;
+  std::size_t line = 0;
+  HKEY root = 0;     // the key steps: the key, and its name as written
+  Text path;
+  Text keyName;
+  Text name;         // the value steps
+  DWORD type = win::REG_SZ;
+  std::string data;
+};
+
+// The text read into its steps. A fault ends the reading: steps holds what came
+// before it and error says what is wrong (empty when the whole text was read).
+struct RegText {
+  bool header = false;  // begins with REGEDIT4 (or the version 5 line)
+  std::vector<RegStep> steps;
+  std::string error;
+};
+
+// A key line ("[ROOT\path]" or "[-ROOT\path]") into its step.
+bool ParseKeyLine(const Text& line, std::size_t n, RegStep& step, std::string& error) {
+  if (line.back() != u']') {
+    error = LineError(n, "a key line must end with ]");
+    return false;
+  }
+  bool remove = line.size() > 1 && line[1] == u'-';
+  step.kind = remove ? RegStep::Kind::DeleteKey : RegStep::Kind::OpenKey;
+  step.keyName = line.substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2));
+  if (!SplitKeyName(step.keyName, step.root, step.path)) {
+    error = LineError(n, "unknown root in " + cp::ToUtf8(step.keyName));
+    return false;
+  }
+  return true;
+}
+
+// The data of a value line after its "=": a string, dword:, hex: or hex(type):, or
+// "-" to delete the value.
+bool ParseValueData(const Text& rest, std::size_t n, RegStep& step, std::string& error) {
+  if (rest == u"-") {
+    step.kind = RegStep::Kind::DeleteValue;
+    return true;
+  }
+  step.kind = RegStep::Kind::SetValue;
+  std::string& data = step.data;
+  if (!rest.empty() && rest[0] == u'"') {
+    std::size_t p = 0;
+    Text value;
+    if (!ParseQuoted(rest, p, value) || p != rest.size()) {
+      error = LineError(n, "unterminated string");
+      return false;
+    }
+    data = cp::ToAnsi(value);
+    data.push_back('\0');
+    return true;
+  }
+  if (rest.rfind(u"dword:", 0) == 0) {
+    std::string digits = cp::ToUtf8(rest.substr(6));
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      error = LineError(n, "bad dword");
+      return false;
+    }
+    std::uint32_t v = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    step.type = win::REG_DWORD;
+    for (int k = 0; k < 4; ++k) data.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    return true;
+  }
+  if (rest.rfind(u"hex", 0) == 0) {
+    std::size_t colon = rest.find(u':');
+    if (colon == Text::npos) {
+      error = LineError(n, "bad hex value");
+      return false;
+    }
+    Text kind = rest.substr(3, colon - 3);
+    step.type = win::REG_BINARY;
+    if (!kind.empty()) {
+      std::string t = cp::ToUtf8(kind);
+      if (t.size() < 3 || t.front() != '(' || t.back() != ')' ||
+          t.substr(1, t.size() - 2).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
+          t.size() > 10) {
+        error = LineError(n, "bad hex type");
+        return false;
+      }
+      step.type = static_cast<DWORD>(std::stoul(t.substr(1, t.size() - 2), nullptr, 16));
+    }
+    if (!ParseHex(TextView(rest).substr(colon + 1), data)) {
+      error = LineError(n, "bad hex bytes");
+      return false;
+    }
+    return true;
+  }
+  error = LineError(n, "unknown value form");
+  return false;
+}
+
+// A value line ("name"=... or @=...) into its step.
+bool ParseValueLine(const Text& line, std::size_t n, RegStep& step, std::string& error) {
+  std::size_t pos = 0;
+  if (line[0] == u'@') {
+    pos = 1;
+  } else if (!ParseQuoted(line, pos, step.name)) {
+    error = LineError(n, "a value name must be quoted");
+    return false;
+  }
+  while (pos < line.size() && line[pos] == u' ') ++pos;
+  if (pos >= line.size() || line[pos] != u'=') {
+    error = LineError(n, "= expected after the value name");
+    return false;
+  }
+  return ParseValueData(TrimBlanks(line.substr(pos + 1)), n, step, error);
+}
+
+// The parse stage: the text into its steps, without a look at the registry.
+RegText ParseRegText(const Text& all) {
+  RegText text;
+  std::vector<Text> lines;
+  std::vector<std::size_t> numbers;
+  SplitLines(all, lines, numbers);
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].empty()) ++i;
+  if (i == lines.size() || (lines[i] != u"REGEDIT4" && lines[i] != u"Windows Registry Editor Version 5.00")) {
+    text.error = "the text does not begin with REGEDIT4";
+    return text;
+  }
+  text.header = true;
+  bool inKey = false;  // values may follow: the last key line opens a key
+  for (++i; i < lines.size(); ++i) {
+    const Text& line = lines[i];
+    const std::size_t n = numbers[i];
+    if (line.empty() || line[0] == u';') continue;
+    RegStep step;
+    step.line = n;
+    if (line[0] == u'[') {
+      inKey = false;
+      if (!ParseKeyLine(line, n, step, text.error)) return text;
+      inKey = step.kind == RegStep::Kind::OpenKey;
+    } else if (!inKey) {
+      text.error = LineError(n, "a value outside any key");
+      return text;
+    } else if (!ParseValueLine(line, n, step, text.error)) {
+      return text;
+    }
+    text.steps.push_back(std::move(step));
+  }
+  return text;
+}
+
+// Closes the key it holds when it goes.
+struct OpenKey {
+  HKEY key = 0;
+  void Close() {
+    if (key) win::RegCloseKey(key);
+    key = 0;
+  }
+  ~OpenKey() { Close(); }
+};
+
+// The apply stage: the steps in order, stopping at the first the registry refuses.
+bool ApplyRegSteps(const std::vector<RegStep>& steps, std::string& error) {
+  OpenKey current;
+  for (const RegStep& step : steps) {
+    switch (step.kind) {
+      case RegStep::Kind::DeleteKey: {
+        current.Close();
+        if (step.path.empty()) continue;
+        DeleteTree(step.root, step.path);
+        // A refused deletion is no success: the tree would stay behind unseen.
+        HKEY left = 0;
+        if (win::RegOpenKeyA(step.root, step.path, &left) == win::ERROR_SUCCESS) {
+          win::RegCloseKey(left);
+          error = LineError(step.line, "key " + cp::ToUtf8(step.keyName) + " cannot be deleted");
+          return false;
+        }
+        continue;
+      }
+      case RegStep::Kind::OpenKey:
+        current.Close();
+        if (win::LONG rc = win::RegCreateKeyA(step.root, step.path, &current.key)) {
+          current.key = 0;
+          error = LineError(step.line, "key " + cp::ToUtf8(step.keyName) + " cannot be written (error " +
+                                           std::to_string(rc) + ")");
+          return false;
+        }
+        continue;
+      case RegStep::Kind::DeleteValue:
+        win::RegDeleteValueA(current.key, step.name);
+        continue;
+      case RegStep::Kind::SetValue:
+        if (win::LONG rc = win::RegSetValueExA(current.key, step.name, 0, step.type, step.data.data(),
+                                               static_cast<DWORD>(step.data.size()))) {
+          error = LineError(step.line, "value cannot be written (error " + std::to_string(rc) + ")");
+          return false;
+        }
+        continue;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace host {
@@ -275,160 +480,20 @@ bool ExportRegistry(const Text& keyName, std::string& text, bool utf8) {
   return true;
 }
 
-bool ImportRegistry(std::string_view bytes, std::string& error) {
-  Text all = Decode(bytes);
-  std::vector<Text> lines;
-  std::vector<std::size_t> numbers;
-  {
-    std::size_t start = 0, number = 0;
-    bool joining = false;
-    while (start <= all.size()) {
-      std::size_t end = all.find(u'\n', start);
-      if (end == Text::npos) end = all.size();
-      Text line = TrimBlanks(all.substr(start, end - start));
-      start = end + 1;
-      ++number;
-      if (joining) {
-        lines.back() += line;
-      } else {
-        lines.push_back(line);
-        numbers.push_back(number);
-      }
-      joining = !lines.back().empty() && lines.back().back() == u'\\' && lines.back().find(u"=hex") != Text::npos;
-      if (joining) lines.back().pop_back();
-    }
-  }
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].empty()) ++i;
-  if (i == lines.size() || (lines[i] != u"REGEDIT4" && lines[i] != u"Windows Registry Editor Version 5.00")) {
-    error = "the text does not begin with REGEDIT4";
+bool ImportRegistry(std::string_view bytes, std::string& error, bool utf8) {
+  RegText text = ParseRegText(Decode(bytes, utf8));
+  if (!text.header) {
+    error = std::move(text.error);
     return false;
   }
   RegistryTransaction group(true);
-  HKEY current = 0;
-  auto closeCurrent = [&]() {
-    if (current) win::RegCloseKey(current);
-    current = 0;
-  };
-  struct Closer {
-    HKEY& key;
-    ~Closer() {
-      if (key) win::RegCloseKey(key);
-    }
-  } closer{current};
-  for (++i; i < lines.size(); ++i) {
-    const Text& line = lines[i];
-    std::size_t n = numbers[i];
-    if (line.empty() || line[0] == u';') continue;
-    if (line[0] == u'[') {
-      closeCurrent();
-      if (line.back() != u']') {
-        error = LineError(n, "a key line must end with ]");
-        return false;
-      }
-      bool remove = line.size() > 1 && line[1] == u'-';
-      Text name = line.substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2));
-      HKEY root = 0;
-      Text path;
-      if (!SplitKeyName(name, root, path)) {
-        error = LineError(n, "unknown root in " + cp::ToUtf8(name));
-        return false;
-      }
-      if (remove) {
-        if (path.empty()) continue;
-        DeleteTree(root, path);
-        // A refused deletion is no success: the tree would stay behind unseen.
-        HKEY left = 0;
-        if (win::RegOpenKeyA(root, path, &left) == win::ERROR_SUCCESS) {
-          win::RegCloseKey(left);
-          error = LineError(n, "key " + cp::ToUtf8(name) + " cannot be deleted");
-          return false;
-        }
-        continue;
-      }
-      if (win::LONG rc = win::RegCreateKeyA(root, path, &current)) {
-        current = 0;
-        error = LineError(n, "key " + cp::ToUtf8(name) + " cannot be written (error " + std::to_string(rc) + ")");
-        return false;
-      }
-      continue;
-    }
-    if (!current) {
-      error = LineError(n, "a value outside any key");
-      return false;
-    }
-    std::size_t pos = 0;
-    Text name;
-    if (line[0] == u'@') {
-      pos = 1;
-    } else if (!ParseQuoted(line, pos, name)) {
-      error = LineError(n, "a value name must be quoted");
-      return false;
-    }
-    while (pos < line.size() && line[pos] == u' ') ++pos;
-    if (pos >= line.size() || line[pos] != u'=') {
-      error = LineError(n, "= expected after the value name");
-      return false;
-    }
-    Text rest = TrimBlanks(line.substr(pos + 1));
-    DWORD type = win::REG_SZ;
-    std::string data;
-    win::LONG rc = 0;
-    if (rest == u"-") {
-      win::RegDeleteValueA(current, name);
-      continue;
-    } else if (!rest.empty() && rest[0] == u'"') {
-      std::size_t p = 0;
-      Text value;
-      if (!ParseQuoted(rest, p, value) || p != rest.size()) {
-        error = LineError(n, "unterminated string");
-        return false;
-      }
-      data = cp::ToAnsi(value);
-      data.push_back('\0');
-    } else if (rest.rfind(u"dword:", 0) == 0) {
-      std::string digits = cp::ToUtf8(rest.substr(6));
-      if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        error = LineError(n, "bad dword");
-        return false;
-      }
-      std::uint32_t v = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
-      type = win::REG_DWORD;
-      for (int k = 0; k < 4; ++k) data.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    } else if (rest.rfind(u"hex", 0) == 0) {
-      std::size_t colon = rest.find(u':');
-      if (colon == Text::npos) {
-        error = LineError(n, "bad hex value");
-        return false;
-      }
-      Text kind = rest.substr(3, colon - 3);
-      type = win::REG_BINARY;
-      if (!kind.empty()) {
-        std::string t = cp::ToUtf8(kind);
-        if (t.size() < 3 || t.front() != '(' || t.back() != ')' ||
-            t.substr(1, t.size() - 2).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
-            t.size() > 10) {
-          error = LineError(n, "bad hex type");
-          return false;
-        }
-        type = static_cast<DWORD>(std::stoul(t.substr(1, t.size() - 2), nullptr, 16));
-      }
-      if (!ParseHex(TextView(rest).substr(colon + 1), data)) {
-        error = LineError(n, "bad hex bytes");
-        return false;
-      }
-    } else {
-      error = LineError(n, "unknown value form");
-      return false;
-    }
-    rc = win::RegSetValueExA(current, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
-    if (rc) {
-      error = LineError(n, "value cannot be written (error " + std::to_string(rc) + ")");
-      closeCurrent();
-      return false;
-    }
+  // The steps read before a fault are applied first: a change the registry refuses
+  // there is the error told, as a line-by-line import meets it first.
+  if (!ApplyRegSteps(text.steps, error)) return false;
+  if (!text.error.empty()) {
+    error = std::move(text.error);
+    return false;
   }
-  closeCurrent();
   if (!group.Commit()) {
     error = "the registry refused the changes";
     return false;

@@ -85,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   changed = true;
   const std::string imported = ExportAll();
-  // In UTF-8: ANSI text whose bytes happen to be valid UTF-8 is read as UTF-8.
+  // Each root out in UTF-8 and read back as UTF-8.
   for (const char16_t* root : {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE"}) {
     std::string exported;
     Require(host::ExportRegistry(root, exported, true));
-    Require(host::ImportRegistry(exported, error));
+    Require(host::ImportRegistry(exported, error, true));
   }
   Require(ExportAll() == imported);
   return 0;

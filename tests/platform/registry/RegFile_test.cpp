@@ -70,7 +70,7 @@ TEST_F(RegFile, ATreeGoesOutAndComesBackUnchanged) {
     EXPECT_NE(first.find("\"bytes\"=hex:00,01,fe,ff"), std::string::npos);
     DropTree();
     std::string error;
-    ASSERT_TRUE(host::ImportRegistry(first, error)) << error;
+    ASSERT_TRUE(host::ImportRegistry(first, error, utf8)) << error;
     std::string second;
     ASSERT_TRUE(host::ExportRegistry(u"HKLM\\software\\holvenar", second, utf8));
     EXPECT_EQ(second, first);
@@ -93,6 +93,7 @@ TEST_F(RegFile, ImportDeletesValuesAndRefusesBadTextWhole) {
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar\\Zemfo]\n\"d\"=dword:123456789\n",
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar\\Zemfo]\n\"h\"=hex:0g\n",
       // A valid change before the fault must not survive it.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text over two lines
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Partial]\n\"x\"=\"1\"\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar]\n"
       "\"h\"=hex(zz):00\n",
   };
@@ -144,7 +145,7 @@ TEST_F(RegFile, TheToolExportsAndImportsAPrefix) {
   ASSERT_TRUE(host::ExportRegistry(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar", again));
   EXPECT_EQ(again, expected);
 
-  options.arguments = {"import", "-"};
+  options.arguments = {"import", "-", "--utf8"};
   options.standardInput = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Ввод]\n\"имя\"=\"значение\"\n";
   zemfo_test::RunResult piped = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
   ASSERT_EQ(piped.exitCode, 0) << piped.standardError;
@@ -261,6 +262,51 @@ TEST_F(RegFile, TheToolWritesTheCodePageToFilesAndPipesAndUtf8ToATerminal) {
   zemfo_test::RunResult bad = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.standardOutput, "");
+#endif
+}
+
+// REGEDIT4 is read in the code page, even where its bytes happen to be valid UTF-8;
+// UTF-8 only with its byte-order mark or when --utf8 says so.
+TEST_F(RegFile, TheToolReadsTheCodePageUnlessTheTextSaysUtf8) {
+#ifndef ZEMFOREG_EXE
+  GTEST_SKIP() << "zemforeg is not built";
+#else
+  enum class Code { Ansi, Utf8WithMark, Utf8Asked };
+  struct Case {
+    const char* name;
+    Code code;
+    Text key, value, data;
+  } cases[] = {
+      // Л Ё В № and С Ё, Ж Ё are the pairs C2..DF 80..BF in the code page.
+      {"code page, valid as UTF-8", Code::Ansi, u"Software\\ЛЁВ№", u"СЁ", u"ЖЁ"},
+      {"code page", Code::Ansi, u"Software\\Ввод", u"имя", u"значение"},
+      {"UTF-8 with its mark", Code::Utf8WithMark, u"Software\\Ключ", u"имя", u"значение"},
+      {"UTF-8, --utf8", Code::Utf8Asked, u"Software\\Ещё ключ", u"имя", u"значение"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text text = u"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + c.key + u"]\r\n\"" + c.value + u"\"=\"" + c.data + u"\"\r\n";
+    std::string bytes = c.code == Code::Ansi ? cp::ToAnsi(text) : cp::ToUtf8(text);
+    if (c.code == Code::Utf8WithMark) bytes.insert(0, "\xEF\xBB\xBF");
+    if (c.key == u"Software\\ЛЁВ№") {
+      // The fixture is what it claims: read as UTF-8 it would name other keys.
+      ASSERT_EQ(cp::ToUtf8(cp::FromUtf8(bytes)), bytes);
+      ASSERT_NE(cp::FromUtf8(bytes), text);
+    }
+    const std::string file = machine.Host("in.reg");
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    zemfo_test::RunOptions options;
+    options.environment["ZEMFO_PREFIX"] = machine.Prefix();
+    options.environment["HOME"] = machine.Home();
+    options.arguments = {"import", file};
+    if (c.code == Code::Utf8Asked) options.arguments.push_back("--utf8");
+    zemfo_test::RunResult run = zemfo_test::RunProgram(ZEMFOREG_EXE, options);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(host::ReadRegistryString(HKEY_CURRENT_USER, c.key, c.value), std::optional<Text>(c.data));
+  }
 #endif
 }
 
