@@ -364,6 +364,10 @@ TEST_F(QtBackend, ArrowKeysInTheTreeMoveTheSelectedNodeTheHandlersActOn) {
   QTest::keyClick(view, Qt::Key_Down);
   EXPECT_EQ(acted, (std::vector<std::string>{"kLeaf"}));
   EXPECT_EQ(form->tvTree.SelectedItem(), form->tvTree.Nodes().Item(u"kLeaf")) << "the last node stays selected";
+  // Space ticks the node moved to, as Delete acted on it.
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(form->tvTree.Nodes().Item(u"kLeaf")->Checked());
+  EXPECT_FALSE(form->tvTree.Nodes().Item(u"kRoot")->Checked());
   Service();
   QModelIndex leaf = view->model()->index(0, 0, root);
   EXPECT_EQ(view->model()->data(leaf, Qt::BackgroundRole).value<QBrush>().color(),
@@ -377,7 +381,8 @@ TEST_F(QtBackend, ArrowKeysInTheTreeMoveTheSelectedNodeTheHandlersActOn) {
   std::vector<std::string> nodes;
   for (const auto& e : form->events)
     if (e.rfind("tvTree_", 0) == 0) nodes.push_back(e);
-  EXPECT_EQ(nodes, (std::vector<std::string>{"tvTree_NodeClick kRoot", "tvTree_NodeClick kLeaf", "tvTree_NodeClick kRoot"}));
+  EXPECT_EQ(nodes, (std::vector<std::string>{"tvTree_NodeClick kRoot", "tvTree_NodeClick kLeaf",
+                                             "tvTree_NodeCheck kLeaf 1", "tvTree_NodeClick kRoot"}));
 }
 
 // The stand-in faces are narrowed to the widths the windows were laid out in: the
