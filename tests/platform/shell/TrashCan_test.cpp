@@ -289,4 +289,22 @@ TEST_F(OtherVolumeTrash, ACopyThatDoesNotFitLosesNothing) {
   ::umount2(machine.Host("fullhome").c_str(), MNT_DETACH);
 }
 
+// A copy into another volume's trash whose original can only partly go (here a file
+// system is mounted inside it, which the deletion never enters): what went lives on
+// in the trash's copy, which therefore stays.
+TEST_F(OtherVolumeTrash, AnOriginalThatOnlyPartlyGoesKeepsItsCopyInTheTrash) {
+  std::ofstream(VolumeTrash()) << "in the way";
+  machine.MakeFile("vol/tree/a.txt", "only copy soon");
+  machine.MakeFolder("vol/tree/inner");
+  if (::mount("tmpfs", machine.Host("vol/tree/inner").c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a second tmpfs: " << std::strerror(errno);
+  machine.MakeFile("vol/tree/inner/keep.txt", "keep");
+  EXPECT_NE(Delete(machine.Path("vol/tree")), 0);
+  EXPECT_EQ(machine.ReadFile("vol/tree/inner/keep.txt"), "keep");
+  EXPECT_FALSE(machine.Exists("vol/tree/a.txt"));
+  EXPECT_EQ(Slurp(HomeTrash() + "/files/tree/a.txt"), "only copy soon");
+  EXPECT_TRUE(fs::exists(HomeTrash() + "/info/tree.trashinfo"));
+  ::umount2(machine.Host("vol/tree/inner").c_str(), MNT_DETACH);
+}
+
 }  // namespace
