@@ -69,10 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const host::DriveMapping* drive = host::FindDrive(static_cast<char>(full[0]));
   Require(drive != nullptr && hp.drive == drive->letter);
   Require(hp.host.rfind(drive->hostRoot, 0) == 0);
-  // The host path names the same place when given back as a program path.
+  // The host path names the same place when given back as a program path. A short
+  // name can reach a place whose long form passes MAX_PATH: that form is refused.
   if (!wild) {
+    const Text again = host::FromHostPath(hp.host);
     kernel::HostPath back;
-    Require(kernel::Resolve(host::FromHostPath(hp.host), back, error) && back.host == hp.host);
+    if (kernel::Resolve(again, back, error))
+      Require(back.host == hp.host);
+    else
+      Require(again.size() >= win::MAX_PATH && error == win::ERROR_FILENAME_EXCED_RANGE);
   }
   return 0;
 }
