@@ -1,6 +1,7 @@
 // The machine: prefix creation, platform.conf, drives, current folder,
 // environment block and command line.
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <ctime>
@@ -206,13 +207,18 @@ TEST(ExitProcessTest, HooksRunInReverseOrderThenTheProcessEnds) {
 }
 
 // The local time agrees with the C library's own view of the host clock and zone.
+// Both bounds come from the clock GetLocalTime reads: std::time() reads a coarser
+// one, which may still stand in the last second or already in the next.
 TEST(LocalTime, IsTheHostsLocalDateAndTime) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    std::time_t before = std::time(nullptr);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    timespec before{}, after{};
+    ::clock_gettime(CLOCK_REALTIME, &before);
     win::SYSTEMTIME now;
     win::GetLocalTime(now);
-    if (std::time(nullptr) != before) continue;  // a second passed in between
-    std::tm local = *std::localtime(&before);
+    ::clock_gettime(CLOCK_REALTIME, &after);
+    if (after.tv_sec != before.tv_sec) continue;  // a second passed in between
+    std::tm local{};
+    ::localtime_r(&before.tv_sec, &local);
     EXPECT_EQ(now.wYear, local.tm_year + 1900);
     EXPECT_EQ(now.wMonth, local.tm_mon + 1);
     EXPECT_EQ(now.wDay, local.tm_mday);
@@ -220,9 +226,11 @@ TEST(LocalTime, IsTheHostsLocalDateAndTime) {
     EXPECT_EQ(now.wHour, local.tm_hour);
     EXPECT_EQ(now.wMinute, local.tm_min);
     EXPECT_EQ(now.wSecond, local.tm_sec);
-    EXPECT_LT(now.wMilliseconds, 1000);
+    EXPECT_GE(now.wMilliseconds, before.tv_nsec / 1000000);
+    EXPECT_LE(now.wMilliseconds, after.tv_nsec / 1000000);
     return;
   }
+  FAIL() << "every reading of the local time crossed a second";
 }
 
 }  // namespace
