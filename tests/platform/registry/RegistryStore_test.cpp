@@ -105,20 +105,28 @@ TEST_F(RegistryStore, AMissingPrefixIsNotCreated) {
 }
 
 TEST_F(RegistryStore, AReadOnlyFileRefusesWritesAndKeepsItsValues) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
   ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "kept"), 0);
-  for (const char* suffix : {"", "-wal", "-shm"}) chmod((File() + suffix).c_str(), 0444);
-  chmod(machine.Prefix().c_str(), 0555);
-  testing::internal::CaptureStderr();
-  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "changed"), 0);
-  EXPECT_NE(SetText(HKEY_CURRENT_USER, u"Software\\RO2", u"v", "new"), 0);
-  auto seen = Get(HKEY_CURRENT_USER, u"Software\\RO", u"v");
-  testing::internal::GetCapturedStderr();
-  if (seen) {
-    EXPECT_EQ(*seen, u"kept");
-  }
+  const std::vector<std::string> files = {machine.Prefix(), File(), File() + "-wal", File() + "-shm"};
+  // Root writes to read-only files: the look is taken by a child without privileges,
+  // to which the prefix and its registry belong, as a user's own do.
+  if (geteuid() == 0)
+    for (const std::string& f : files) lchown(f.c_str(), 65534, 65534);
+  for (const std::string& f : files) chmod(f.c_str(), f == machine.Prefix() ? 0555 : 0444);
+  auto report = machine.RunUnprivileged([&] {
+    std::string wrong;
+    testing::internal::CaptureStderr();
+    if (SetText(HKEY_CURRENT_USER, u"Software\\RO", u"v", "changed") == 0) wrong += "a value was rewritten; ";
+    if (SetText(HKEY_CURRENT_USER, u"Software\\RO2", u"v", "new") == 0) wrong += "a key was created; ";
+    auto seen = Get(HKEY_CURRENT_USER, u"Software\\RO", u"v");
+    testing::internal::GetCapturedStderr();
+    if (seen != std::optional<Text>(u"kept")) wrong += "the kept value was not read; ";
+    return wrong;
+  });
   chmod(machine.Prefix().c_str(), 0755);
-  for (const char* suffix : {"", "-wal", "-shm"}) chmod((File() + suffix).c_str(), 0644);
+  for (const std::string& f : files)
+    if (f != machine.Prefix()) chmod(f.c_str(), 0644);
+  if (!report) GTEST_SKIP() << "no unprivileged child can be made here";
+  EXPECT_EQ(*report, "");
   EXPECT_EQ(Get(HKEY_CURRENT_USER, u"Software\\RO", u"v"), std::optional<Text>(u"kept"));
   EXPECT_FALSE(Get(HKEY_CURRENT_USER, u"Software\\RO2", u"v"));
 }
