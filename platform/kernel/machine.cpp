@@ -21,6 +21,17 @@
 #include "platform/host/kernel.h"
 #include "platform/kernel/internal.h"
 
+#ifdef ZEMFO_SANITIZE
+#include <sanitizer/lsan_interface.h>
+
+// The sanitizer build's defaults, under those of ASAN_OPTIONS. The leak check's walk
+// of each thread's dynamic TLS, as this host's libasan records it from __tls_get_addr,
+// at times reads stale bounds for a thread of Qt (whose libraries come with a module)
+// and its tracer crashes instead of checking. Those TLS blocks are heap blocks that
+// each thread's own TLS reaches, so the check finds every root without that record.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace {
 
 struct ConfigEntry {
@@ -461,6 +472,11 @@ void ExitProcess(DWORD code) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+#ifdef ZEMFO_SANITIZE
+  // _exit skips the leak check a sanitizer build runs at exit: run it here, so a
+  // leak in the program fails it as one in a test does (it ends the process then).
+  __lsan_do_leak_check();
+#endif
   ::_exit(static_cast<int>(code));
 }
 

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -194,6 +195,45 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
 
 namespace {
 
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The code of the trace's last "end" record as an exit status (its low byte, as the
+// host keeps it), or -1 without one.
+int TraceEndCode(const std::string& traceFile) {
+  const std::string text = ReadAll(traceFile);
+  const std::string record = "{\"event\":\"end\",\"code\":";
+  std::size_t at = std::string::npos;
+  for (std::size_t from = 0; (from = text.find(record, from)) != std::string::npos; ++from)
+    if (from == 0 || text[from - 1] == '\n') at = from;
+  if (at == std::string::npos) return -1;
+  return static_cast<int>(std::strtoull(text.c_str() + at + record.size(), nullptr, 10) & 0xFFu);
+}
+
+// The trace's end record is written before the process ends, so a run that went
+// wrong after it (a sanitizer report, a leak found at exit, a crash) shows only in
+// the child's exit status and standard error.
+void CheckEnd(const RunResult& result, const std::string& traceFile, const std::string& backend) {
+  if (!result.started || result.timedOut) return;
+  for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (result.standardError.find(report) != std::string::npos) {
+      ADD_FAILURE() << "the " << backend << " run's standard error holds a sanitizer report:\n"
+                    << result.standardError;
+      return;  // which also explains its exit status
+    }
+  if (traceFile.empty()) return;
+  const int code = TraceEndCode(traceFile);
+  if (code < 0) return;
+  EXPECT_TRUE(result.signal == 0 && result.exitCode == code)
+      << "the " << backend << " run's trace ends with code " << code << ", the process with "
+      << (result.signal != 0 ? "signal " + std::to_string(result.signal) : "exit status " + std::to_string(result.exitCode))
+      << "\nstandard error:\n" << result.standardError;
+}
+
 RunResult RunOnce(const ZemfoRun& run, const std::string& backend) {
   namespace fs = std::filesystem;
   std::string prefix = run.root + "/prefix";
@@ -227,14 +267,9 @@ RunResult RunOnce(const ZemfoRun& run, const std::string& backend) {
   if (!run.script.empty()) options.environment["ZEMFO_UI_SCRIPT"] = run.script;
   if (!run.trace.empty()) options.environment["ZEMFO_UI_TRACE"] = run.trace;
   for (const auto& [name, value] : run.environment) options.environment[name] = value;
-  return RunProgram(run.program.empty() ? std::string(ZEMFO_EXE) : run.program, options);
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  RunResult result = RunProgram(run.program.empty() ? std::string(ZEMFO_EXE) : run.program, options);
+  CheckEnd(result, run.trace, backend);
+  return result;
 }
 
 // Every file below root that a run may write (the machine's prefix, home and the
