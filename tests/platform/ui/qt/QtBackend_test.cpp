@@ -173,7 +173,10 @@ class QtBackend : public testing_support::TempPrefixTest {
       form->refuseClose = false;
       form->Unload();
     }
-    Service();
+    // The unloaded window goes when Qt next turns its loop: here, without waiting
+    // for DoEvents' next slice, and before its form does.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete form;
   }
   // DoEvents services Qt at most every few milliseconds, the lists' rows at most
