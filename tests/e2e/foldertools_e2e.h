@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,20 @@ class FolderToolRun : public ::testing::Test {
     ProgramRun done = RunNamed("run", arguments, script);
     trace_ = std::move(done.trace);
     return done.result;
+  }
+  // Waits until the trace of the run named name holds count dumps the script asked
+  // for, false when the run ended first (running is that run, on another thread).
+  template <class Result>
+  bool WaitForDumps(const std::string& name, int count, const std::future<Result>& running) const {
+    const std::filesystem::path tracePath = std::filesystem::path(machine_.Root()) / (name + "-trace.jsonl");
+    for (;;) {
+      int dumps = 0;
+      std::ifstream in(tracePath);
+      for (std::string line; std::getline(in, line);)
+        dumps += line.find("\"event\":\"dump\"") != std::string::npos && line.find("\"last\":true") == std::string::npos;
+      if (dumps >= count) return true;
+      if (running.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) return false;
+    }
   }
 
   std::vector<const Json*> Events(const std::string& kind) const {

@@ -4,9 +4,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
+#include <future>
 #include <memory>
-#include <thread>
 
 #include "tests/e2e/foldertools_e2e.h"
 #include "tests/testing/HeldFile.h"
@@ -60,18 +59,17 @@ TEST_F(Eraser, OneFileModeRetriesUntilAnotherProgramReleasesTheFile) {
   File("busy.txt", "data");
   auto holder = std::make_unique<testing_support::HeldByAnotherProgram>(machine_.Path("busy.txt"));
   ASSERT_TRUE(holder->Held());
-  std::thread release([&holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    holder.reset();
+  // Released only once three seconds of retries have been seen to leave it listed.
+  auto run = std::async(std::launch::async, [&] {
+    return RunNamed("busy", "/FLE " + T("busy.txt"), {"answer msgbox yes", "wait 3000", "dump"});
   });
-  auto started = std::chrono::steady_clock::now();
-  auto result = Run("/FLE " + T("busy.txt"), {"answer msgbox yes", "wait 3000", "dump"});
-  auto took = std::chrono::steady_clock::now() - started;
-  release.join();
-  EXPECT_EQ(result.exitCode, 0);
-  // Three seconds of retries later the file was still held and still listed.
+  const bool dumped = WaitForDumps("busy", 1, run);
+  holder.reset();
+  auto done = run.get();
+  trace_ = std::move(done.trace);
+  ASSERT_TRUE(dumped) << "the run ended while the file was held";
+  EXPECT_EQ(done.result.exitCode, 0);
   EXPECT_EQ(Lines(0), Strings{T("busy.txt")});
-  EXPECT_GE(took, std::chrono::milliseconds(1500));
   EXPECT_FALSE(Exists("busy.txt"));
   EXPECT_EQ(Lines(), Strings{"Объекты удалены"});
 }

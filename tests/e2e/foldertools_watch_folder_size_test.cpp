@@ -2,11 +2,9 @@
 // size every two seconds, with a scale of 71 ticks and a marker.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <future>
 #include <regex>
-#include <thread>
 
 #include "support/DiskSpace.h"
 #include "support/MemoryStatus.h"
@@ -136,24 +134,19 @@ TEST_F(MonitorStrip, AMissingFolderShowsNoFolderUntilItComesBack) {
   alsoQt_ = false;  // the test changes the machine while the run goes on, which a second run would not see alike
   File("w/data.bin", std::string(149796, 'a'));
   File("plain.txt", "x");
-  const std::string trace = machine_.Root() + "/watch-trace.jsonl";
-  auto dumps = [&trace] {
-    std::ifstream in(trace);
-    int count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find("\"event\":\"dump\"") != std::string::npos;
-    return count;
-  };
-  auto waitFor = [&dumps](int count) {
-    for (int i = 0; i < 2000 && dumps() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  };
-  auto run = std::async(std::launch::async, [this] {
-    return RunNamed("watch", "/WTH " + T("w"), {"wait 2000", "dump", "sleep 3000", "wait 2000", "dump", "sleep 3000",
-                                                 "wait 2000", "dump"});
+  // The run holds its script at each "await" until the machine has been changed, so
+  // every change falls between two refreshes, whatever the speed of either side.
+  const std::string removed = machine_.Root() + "/removed", back = machine_.Root() + "/back";
+  auto run = std::async(std::launch::async, [&] {
+    return RunNamed("watch", "/WTH " + T("w"), {"wait 2000", "dump", "await " + removed, "wait 2000", "dump",
+                                                 "await " + back, "wait 2000", "dump"});
   });
-  waitFor(1);
+  ASSERT_TRUE(WaitForDumps("watch", 1, run));
   std::filesystem::remove_all(Host("w"));
-  waitFor(2);
+  std::ofstream(removed).put('1');
+  ASSERT_TRUE(WaitForDumps("watch", 2, run));
   File("w/data.bin", std::string(2 * 1048576, 'a'));
+  std::ofstream(back).put('1');
   auto done = run.get();
   trace_ = std::move(done.trace);
   EXPECT_EQ(Figure(0), " 0 Mb");

@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = 0; i <= size; ++i) {
     if (i == size || data[i] == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      // "sleep" waits in real time by design (for other programs of a test).
+      // "sleep" and "await" wait in real time by design (for other programs of a test).
       const std::size_t word = line.find_first_not_of(' ');
-      if (word == std::string::npos || line.compare(word, 5, "sleep") != 0) lines.push_back(line);
+      if (word == std::string::npos || (line.compare(word, 5, "sleep") != 0 && line.compare(word, 5, "await") != 0))
+        lines.push_back(line);
       line.clear();
     } else {
       line.push_back(static_cast<char>(data[i]));

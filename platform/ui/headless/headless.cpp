@@ -6,6 +6,7 @@
 // item of "select" on a multi-select list box or list view; "key" and "mouse" on
 // the form itself (FORM without a control); "answer msgbox abort|retry|ignore";
 // "sleep MS", a pause of the script in real time while the clock stands still;
+// "await FILE", a pause likewise until the host file FILE exists (at most a minute);
 // "shot FORM FILE", a PNG of the window where the backend draws one (headless
 // draws nothing: the "shot" record says the file was not written).
 // Items of list and combo boxes count from 0, rows and nodes from 1 (or are named
@@ -16,6 +17,7 @@
 // the dump written when input runs out (or at the process end) has "last":true.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -30,6 +32,8 @@ namespace ui::headless {
 namespace {
 
 constexpr long long kLastControlIndex = 32767;
+// How long "await" waits for its file before it ends the run as a script error.
+constexpr int kAwaitSeconds = 60;
 
 // One input line of the script as it is carried out: the target, then the rest.
 struct Command {
@@ -227,6 +231,18 @@ class Headless : public Backend {
       if (!ParseInt(rest, ms) || ms < 0) ScriptError(number, line, "sleep needs a number of milliseconds");
       trace_.Action(number, verb.name, rest);
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    } else if (verb.id == VerbId::Await) {
+      // Until a host file exists, the clock standing still: the test running the
+      // program changes the machine meanwhile and says so with that file.
+      if (rest.empty()) ScriptError(number, line, "await needs a file");
+      trace_.Action(number, verb.name, rest);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAwaitSeconds);
+      std::error_code ec;
+      while (!std::filesystem::exists(rest, ec)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+          ScriptError(number, line, "no such file after " + std::to_string(kAwaitSeconds) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     } else {
       if (!rest.empty()) ScriptError(number, line, std::string(verb.name) + " takes nothing after it");
       trace_.Action(number, verb.name, std::string());
@@ -310,6 +326,7 @@ class Headless : public Backend {
       case VerbId::Answer:
       case VerbId::Wait:
       case VerbId::Sleep:
+      case VerbId::Await:
       case VerbId::Dump: break;
     }
     ScriptError(number, line, "unknown action");

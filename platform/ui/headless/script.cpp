@@ -17,6 +17,7 @@ constexpr Verb kVerbs[] = {
     {"answer", VerbId::Answer, VerbTime::Start, VerbWords::Any},
     {"wait", VerbId::Wait, VerbTime::Idle, VerbWords::Any},
     {"sleep", VerbId::Sleep, VerbTime::Idle, VerbWords::Any},
+    {"await", VerbId::Await, VerbTime::Idle, VerbWords::Any},
     {"dump", VerbId::Dump, VerbTime::Idle, VerbWords::Any},
     {"click", VerbId::Click, VerbTime::Input, VerbWords::AfterControl},
     {"dblclick", VerbId::DblClick, VerbTime::Input, VerbWords::None},

@@ -11,9 +11,9 @@
 
 namespace ui::headless {
 
-enum class VerbId { Answer, Wait, Sleep, Dump, Click, DblClick, Set, Check, Tick, Select, Key, Mouse, Menu, Close, Shot };
+enum class VerbId { Answer, Wait, Sleep, Await, Dump, Click, DblClick, Set, Check, Tick, Select, Key, Mouse, Menu, Close, Shot };
 // Start: taken when the script is read (answers). Idle: carried out as soon as the
-// thread is idle and the line is reached (wait, sleep, dump). Input: handed to the windows
+// thread is idle and the line is reached (wait, sleep, await, dump). Input: handed to the windows
 // as user input, in the order of the message queue.
 enum class VerbTime { Start, Idle, Input };
 // What may follow the target of an input verb: nothing, more words, or more words

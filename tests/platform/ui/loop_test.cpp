@@ -1,6 +1,8 @@
 // The message loop: script input when idle, nested DoEvents, modal loops, timers on
 // the virtual clock, the end of input, and exits from handlers.
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/dialogs.h"
@@ -80,6 +82,33 @@ TEST(MessageLoop, TimersFireOnTheVirtualClockWithoutWaiting) {
   ui::RunMessageLoop();
   EXPECT_EQ(at, (std::vector<std::uint32_t>{5100, 5200, 5300}));
   EXPECT_EQ(win::GetTickCount(), 5350u);
+}
+
+// "await FILE" holds the script, not the clock's timers nor the program, until
+// another thread or program makes the file: the first click is seen before it exists.
+TEST(MessageLoop, AwaitHoldsTheScriptUntilItsFileExistsWithTheClockStill) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zemfo-await-XXXXXX";
+  std::string pattern = dir.string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string file = pattern + "/go";
+  Harness h({"click frmProbe.btGo", "await " + file, "click frmProbe.btGo", "close frmProbe"}, 5000);
+  frmProbe probe;
+  std::vector<std::uint32_t> clicks;
+  std::vector<bool> fileThere;
+  std::thread maker;
+  probe.onGo = [&] {
+    clicks.push_back(win::GetTickCount());
+    fileThere.push_back(std::filesystem::exists(file));
+    if (clicks.size() == 1) maker = std::thread([&file] { std::ofstream(file) << "go"; });
+  };
+  probe.Show();
+  ui::RunMessageLoop();
+  if (maker.joinable()) maker.join();
+  EXPECT_EQ(clicks, (std::vector<std::uint32_t>{5000, 5000}));
+  EXPECT_EQ(fileThere, (std::vector<bool>{false, true}));
+  EXPECT_EQ(h.Find({{"event", "action"}, {"line", 2}}).size(), 1u);
+  std::error_code ec;
+  std::filesystem::remove_all(pattern, ec);
 }
 
 TEST(MessageLoop, TimerOfAnUnloadedFormStops) {
@@ -183,7 +212,7 @@ TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
   };
   for (Case c : {Case{"click frmNowhere.btGo", "no loaded form"}, Case{"click frmProbe.btNone", "no control"},
                  Case{"set frmProbe.btGo text", "set needs"}, Case{"frobnicate frmProbe", "unknown action"},
-                 Case{"wait soon", "wait needs"}, Case{"click frmProbe.lbItems 3", "takes nothing"},
+                 Case{"wait soon", "wait needs"}, Case{"await", "await needs"}, Case{"click frmProbe.lbItems 3", "takes nothing"},
                  Case{"close frmProbe now", "takes nothing"}, Case{"dblclick frmProbe.btGo twice", "takes nothing"},
                  Case{"dump frmProbe", "dump takes nothing"},
                  // Numbers beyond 32 bits wrapped: a wait ended at once, an index named the array.
