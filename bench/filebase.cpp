@@ -1,140 +1,75 @@
-// The file-base builder placing 100,000 files (copying, numbered names, 256 to a
-// folder) against cp -r of the same files; "ratio" is the builder's time over cp's,
-// measured alternately in one run.
-#include <benchmark/benchmark.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "foldertools/BuildFileBase.h"
-#include "platform/ui/toolkit.h"
-#include "tests/testing/TempPrefix.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
+// The file-base builder as a user runs it: Zemfo.exe "/TOB " on a tree of 10,000 (or
+// 100,000) files of 0 to 64 KB, the base location set and the button clicked (copying,
+// numbered names, 256 files to a folder), alternated with cp -r of the same tree in
+// one run. Counters: medians of each side (ms), the ratio pair by pair, system calls
+// per file.
+#include "ProcessBench.h"
 
 namespace {
 
-constexpr int kFolders = 100;
-constexpr int kFilesPerFolder = 1000;
+using namespace process_bench;
 
-struct Tree {
-  std::unique_ptr<testing_support::TempPrefix> machine;
-  Text source, base;
-  std::string hostSource, hostBase, hostCopy;
-};
-
-// 100 folders of 1,000 files, 64 bytes to 4 KiB each.
-Tree& Files() {
-  static Tree tree = [] {
-    Tree t;
-    t.machine = std::make_unique<testing_support::TempPrefix>();
-    std::string content(4096, 'z');
-    for (int d = 0; d < kFolders; ++d) {
-      fs::path folder = t.machine->Host("src/d" + std::to_string(d));
-      fs::create_directories(folder);
-      for (int f = 0; f < kFilesPerFolder; ++f)
-        std::ofstream(folder / ("file" + std::to_string(f) + ".dat"), std::ios::binary)
-            << content.substr(0, 64 + (d * 131 + f * 37) % 4032);
-    }
-    t.source = t.machine->Path("src");
-    t.base = t.machine->Path("base");
-    t.hostSource = t.machine->Host("src");
-    t.hostBase = t.machine->Host("base");
-    t.hostCopy = t.machine->Host("copy");
-    return t;
-  }();
-  return tree;
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
 }
 
-void Build() { BuildFileBase({Files().source}, Files().base, 256, u"BFx00000", u"FLx00000", u"*.*", false, false); }
-
-bool Copy() {
-  std::vector<std::string> words = {"cp", "-r", Files().hostSource, Files().hostCopy};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, "cp", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+const Tree& Source(int files) {
+  return TheScratch().Cached("src" + std::to_string(files), [files] {
+    return MakeTree(TheScratch() / ("src" + std::to_string(files)), files, Content::Random);
+  });
 }
 
-std::size_t Placed() {
-  std::size_t count = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(Files().hostBase, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    count += it->is_regular_file();
-  return count;
+// "/TOB " on source building the base in base; the virtual clock then runs past
+// the builder's closing pause.
+Counted OurRun(const std::string& name, const fs::path& source, const fs::path& base) {
+  Counted run;
+  run.prepare = [base] {
+    Remove(base);
+    ::sync();
+  };
+  run.command = Scratch::Zemfo("/TOB " + WinPath(source));
+  run.env = TheScratch().ZemfoEnvironment(TheScratch().Script(
+      name, {"set frmFileBase.txBaseLocation " + WinPath(base), "click frmFileBase.btCreate", "wait 2000"}));
+  return run;
 }
 
-void Clear() {
-  std::error_code ec;
-  fs::remove_all(Files().hostBase, ec);
-  fs::remove_all(Files().hostCopy, ec);
+void BM_FileBaseAgainstCpR(benchmark::State& state) {
+  const Tree& tree = Source(static_cast<int>(state.range(0)));
+  Scratch& s = TheScratch();
+  fs::path ours = s / "base-zemfo", theirs = s / "base-cp";
+  Counted ourRun = OurRun("base", tree.root, ours);
+  Side a;
+  a.name = "zemfo";
+  a.prepare = ourRun.prepare;
+  a.run = [ourRun] { return Run(ourRun.command, ourRun.env); };
+  a.check = [ours, &tree](const Outcome& o) { return o.status == 0 && FileCount(ours) == tree.files; };
+  Counted cpRun{[theirs] {
+                  Remove(theirs);
+                  ::sync();
+                },
+                {"cp", "-r", tree.root.string(), theirs.string()},
+                {}};
+  Side b;
+  b.name = "cp_r";
+  b.prepare = cpRun.prepare;
+  b.run = [cpRun] { return Run(cpRun.command); };
+  b.check = [theirs, &tree](const Outcome& o) { return o.status == 0 && FileCount(theirs) == tree.files; };
+  for (auto _ : state) Report(state, a, b, Alternate(a, b));
+  fs::path empty = s / "empty";
+  fs::create_directories(empty);
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("base-empty", empty, s / "base-empty"));
+  state.counters["files"] = tree.files;
+  Remove(ours);
+  Remove(theirs);
 }
-
-void BM_BuildFileBase(benchmark::State& state) {
-  for (auto _ : state) {
-    Build();
-    state.PauseTiming();
-    if (Placed() != static_cast<std::size_t>(kFolders * kFilesPerFolder)) state.SkipWithError("not every file placed");
-    Clear();
-    state.ResumeTiming();
-  }
-}
-
-void BM_CopyWithCp(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!Copy()) state.SkipWithError("cp failed");
-    state.PauseTiming();
-    Clear();
-    state.ResumeTiming();
-  }
-}
-
-void BM_BuilderAgainstCp(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration builder{}, cp{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    Build();
-    auto t1 = Clock::now();
-    if (!Copy()) state.SkipWithError("cp failed");
-    auto t2 = Clock::now();
-    builder += t1 - t0;
-    cp += t2 - t1;
-    state.PauseTiming();
-    Clear();
-    state.ResumeTiming();
-  }
-  state.counters["ratio"] = std::chrono::duration<double>(builder).count() / std::chrono::duration<double>(cp).count();
-}
-
-BENCHMARK(BM_BuildFileBase)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BuilderAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ui::StartOptions toolkit;
-  toolkit.backend = "headless";
-  toolkit.quietLastDump = true;
-  if (!ui::Start(toolkit)) return 1;
-  Files();
+  Register("BM_FileBaseAgainstCpR", BM_FileBaseAgainstCpR, TreeSizes());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

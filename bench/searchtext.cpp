@@ -1,146 +1,126 @@
-// The text search over 20,000 files under 1 MiB against grep -ril and rg -il on the
-// same files, in one run; "ratio_grep" and "ratio_rg" are the search's time over the
-// peer's, measured alternately so that both see the same cache and machine load.
-#include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
-#include <string>
-#include <vector>
-
+// The text search as a user runs it: Zemfo.exe "/SRT " with the text typed and the
+// button clicked, on a tree of 10,000 (or 100,000) text files of 0 to 64 KB (Latin and
+// Cyrillic words in the Windows code page, one file in twenty holding the needle in
+// some letter case), alternated with grep -ril (one thread each) in one run; rg -il -j1
+// beside it. The same search in this process shows where the time goes under a
+// profiler. Counters: medians (ms), the ratio pair by pair, system calls per file.
+#include "ProcessBench.h"
 #include "platform/text.h"
 #include "platform/ui/toolkit.h"
 #include "support/FileFinder.h"
 #include "tests/testing/TempPrefix.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr int kFolders = 200;
-constexpr int kFilesPerFolder = 100;
-const char* const kNeedle = "needle";
+using namespace process_bench;
 
-struct Tree {
-  std::unique_ptr<testing_support::TempPrefix> machine;
-  Text root;
-  std::string hostRoot;
-  std::size_t holding = 0;  // files that hold the needle
-};
-
-// Text of Latin and Cyrillic words in the Windows code page, 512 bytes to 8 KiB a
-// file; one file in twenty holds the needle in some letter case at some place.
-Tree& Files() {
-  static Tree tree = [] {
-    Tree t;
-    t.machine = std::make_unique<testing_support::TempPrefix>();
-    std::mt19937 random(7);
-    const std::vector<std::string> words = {"lorem", "ipsum", "dolor", cp::ToAnsi(u"текст"), cp::ToAnsi(u"папка"),
-                                            "file", cp::ToAnsi(u"ПОИСК"), "sit", "amet", cp::ToAnsi(u"Ёлка")};
-    for (int d = 0; d < kFolders; ++d) {
-      std::filesystem::path folder = t.machine->Host("tree/d" + std::to_string(d / 20) + "/s" + std::to_string(d));
-      std::filesystem::create_directories(folder);
-      for (int f = 0; f < kFilesPerFolder; ++f) {
-        std::size_t length = 512 + random() % (8192 - 512);
-        std::string content;
-        while (content.size() < length) content += words[random() % words.size()] + " ";
-        if (random() % 20 == 0) {
-          content.insert(random() % content.size(), " NeEdLe ");
-          ++t.holding;
-        }
-        std::ofstream(folder / ("f" + std::to_string(f) + ".txt"), std::ios::binary) << content;
-      }
-    }
-    t.root = t.machine->Path("tree");
-    t.hostRoot = t.machine->Host("tree");
-    return t;
-  }();
-  return tree;
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
 }
 
-std::size_t Search() {
-  Collection found = FindFilesContainingText(cp::Ascii(kNeedle), Files().root, u"*.*");
-  return static_cast<std::size_t>(found.Count());
+const Tree& Texts(int files) {
+  return TheScratch().Cached("text" + std::to_string(files), [files] {
+    return MakeTree(TheScratch() / ("text" + std::to_string(files)), files, Content::Text);
+  });
 }
 
-// Runs a peer with its output thrown away; its exit status.
-int RunPeer(const std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+Counted OurRun(const std::string& name, const fs::path& root, const std::string& trace = {}) {
+  std::vector<std::string> lines = {"set frmSearchText.txMain " + std::string(kNeedle), "click frmSearchText.btFind"};
+  if (!trace.empty()) lines.push_back("dump");
+  return {[] {}, Scratch::Zemfo("/SRT " + WinPath(root)),
+          TheScratch().ZemfoEnvironment(TheScratch().Script(name, lines), trace)};
 }
 
-std::vector<std::string> Grep() { return {"grep", "-ril", kNeedle, Files().hostRoot}; }
-std::vector<std::string> Ripgrep() { return {"rg", "-il", "--no-config", "-j1", kNeedle, Files().hostRoot}; }
-
-void BM_SearchText(benchmark::State& state) {
-  std::size_t found = 0;
-  for (auto _ : state) found = Search();
-  if (found != Files().holding) state.SkipWithError("the search did not find every file holding the text");
-  state.counters["files"] = static_cast<double>(kFolders * kFilesPerFolder);
-}
-
-void BM_Peer(benchmark::State& state, std::vector<std::string> (*command)()) {
-  for (auto _ : state)
-    if (RunPeer(command()) != 0) state.SkipWithError("the peer failed (is it installed?)");
-}
-
-// The search and both peers alternately, iteration by iteration.
-void BM_SearchAgainstPeers(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration search{}, grep{}, rg{};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    Search();
-    auto t1 = Clock::now();
-    if (RunPeer(Grep()) != 0) state.SkipWithError("grep failed");
-    auto t2 = Clock::now();
-    if (RunPeer(Ripgrep()) != 0) state.SkipWithError("rg failed (is ripgrep installed?)");
-    auto t3 = Clock::now();
-    search += t1 - t0;
-    grep += t2 - t1;
-    rg += t3 - t2;
+// The files the window lists in the trace's first dump: the items of lbMain.
+int Listed(const fs::path& trace) {
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("\"event\":\"dump\"") == std::string::npos) continue;
+    std::size_t at = line.find("\"lbMain\"");
+    if (at == std::string::npos) return -1;
+    at = line.find("\"items\":[", at);
+    std::size_t end = line.find(']', at);
+    if (at == std::string::npos || end == std::string::npos) return -1;
+    int count = 0;
+    for (std::size_t p = line.find(".txt\"", at); p < end; p = line.find(".txt\"", p + 1)) ++count;
+    return count;
   }
-  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  state.counters["ratio_grep"] = seconds(search) / seconds(grep);
-  state.counters["ratio_rg"] = seconds(search) / seconds(rg);
+  return -1;
 }
 
-BENCHMARK(BM_SearchText)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Peer, grep_ril, Grep)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Peer, rg_il, Ripgrep)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchAgainstPeers)->Unit(benchmark::kMillisecond)->Iterations(5);
+// A peer with the C locale, so that grep folds the same bytes for everyone.
+Side Peer(const std::string& name, std::vector<std::string> command) {
+  Side side;
+  side.name = name;
+  side.run = [command] { return Run(command, {{"LC_ALL", "C"}}); };
+  side.check = [](const Outcome& o) { return o.status == 0; };
+  return side;
+}
+
+void BM_SearchAgainstGrep(benchmark::State& state) {
+  const Tree& tree = Texts(static_cast<int>(state.range(0)));
+  Scratch& s = TheScratch();
+  fs::path trace = s / "search-trace.jsonl";
+  Counted checked = OurRun("search-checked", tree.root, trace.string());
+  Run(checked.command, checked.env);
+  int listed = Listed(trace);
+  state.counters["listed"] = listed;
+  state.counters["holding"] = tree.holding;
+  if (listed != tree.holding) {
+    state.SkipWithError("the window did not list every file holding the text");
+    return;
+  }
+  Counted ourRun = OurRun("search", tree.root);
+  Side a;
+  a.name = "zemfo";
+  a.run = [ourRun] { return Run(ourRun.command, ourRun.env); };
+  Side grep = Peer("grep_ril", {"grep", "-ril", kNeedle, tree.root.string()});
+  for (auto _ : state) Report(state, a, grep, Alternate(a, grep), true);
+  fs::path empty = s / "empty";
+  fs::create_directories(empty);
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("search-empty", empty));
+  CallsPerFile(state, s, "grep_calls_per_file", tree.files, {[] {}, {"grep", "-ril", kNeedle, tree.root.string()}, {}},
+               {[] {}, {"grep", "-ril", kNeedle, empty.string()}, {}});
+  state.counters["files"] = tree.files;
+}
+
+void BM_SearchAgainstRipgrep(benchmark::State& state) {
+  const Tree& tree = Texts(static_cast<int>(state.range(0)));
+  Counted ourRun = OurRun("search", tree.root);
+  Side a;
+  a.name = "zemfo";
+  a.run = [ourRun] { return Run(ourRun.command, ourRun.env); };
+  Side rg = Peer("rg_il_j1", {"rg", "-il", "--no-config", "-j1", kNeedle, tree.root.string()});
+  for (auto _ : state) Report(state, a, rg, Alternate(a, rg), true);
+}
+
+// The search alone, in this process, on the same tree.
+void BM_SearchInProcess(benchmark::State& state) {
+  const Tree& tree = Texts(static_cast<int>(state.range(0)));
+  Text root = cp::FromUtf8(WinPath(tree.root));
+  FindFilesContainingText(cp::Ascii(kNeedle), root, u"*.*");  // the files in the page cache
+  std::size_t found = 0;
+  for (auto _ : state) found = static_cast<std::size_t>(FindFilesContainingText(cp::Ascii(kNeedle), root, u"*.*").Count());
+  if (found != static_cast<std::size_t>(tree.holding)) state.SkipWithError("the search did not find every file holding the text");
+  state.counters["files"] = tree.files;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  testing_support::TempPrefix machine;
   ui::StartOptions toolkit;
   toolkit.backend = "headless";
   toolkit.quietLastDump = true;
   if (!ui::Start(toolkit)) return 1;
-  Files();
-  Search();  // the files in the page cache before any timing
+  Register("BM_SearchAgainstGrep", BM_SearchAgainstGrep, TreeSizes());
+  Register("BM_SearchAgainstRipgrep", BM_SearchAgainstRipgrep, TreeSizes());
+  for (int size : TreeSizes())
+    benchmark::RegisterBenchmark("BM_SearchInProcess", BM_SearchInProcess)->Arg(size)->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
