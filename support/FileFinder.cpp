@@ -2,9 +2,11 @@
 #include "support/FileFinder.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/forms.h"
 #include "support/FileIO.h"
@@ -26,8 +28,9 @@ constexpr std::int64_t kSearchLimit = 1048576;
 
 // Case-insensitive containment over file bytes without turning them into text: two
 // bytes of the ANSI page are equal without regard to case when their characters
-// upper-case alike, so each byte is replaced by the first byte of its class and the
-// bytes are searched as they are.
+// upper-case alike, so each byte stands for the first byte of its class. Sixteen
+// places at a time are tested for the needle's two rarest classes at their distance
+// in the needle; only where both stand is the whole needle compared class by class.
 class FoldedSearch {
  public:
   explicit FoldedSearch(const Text& needle) {
@@ -44,18 +47,82 @@ class FoldedSearch {
       }
       needle_.push_back(static_cast<char>(*byte));
     }
+    if (needle_.empty()) return;
+    std::vector<int> cost(needle_.size(), 0);
+    for (std::size_t k = 0; k < needle_.size(); ++k)
+      for (int b = 0; b < 256; ++b)
+        if (classes[b] == static_cast<unsigned char>(needle_[k])) cost[k] += Commonness(static_cast<unsigned char>(b));
+    for (std::size_t k = 0; k < needle_.size(); ++k)
+      if (cost[k] < cost[rare_[0]]) rare_[0] = k;
+    rare_[1] = rare_[0];
+    for (std::size_t k = 0; k < needle_.size(); ++k)
+      if (k != rare_[0] && (rare_[1] == rare_[0] || cost[k] < cost[rare_[1]])) rare_[1] = k;
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 256; ++b)
+        if (classes[b] == static_cast<unsigned char>(needle_[rare_[a]])) members_[a].push_back(static_cast<unsigned char>(b));
   }
   // An empty text is contained in every non-empty file text and in no empty one.
-  // The bytes are folded in place.
-  bool FoundIn(char* bytes, std::size_t count) const {
+  bool FoundIn(const char* bytes, std::size_t count) const {
     if (count == 0 || impossible_) return false;
     if (needle_.empty()) return true;
-    const std::array<unsigned char, 256>& classes = ByteClasses();
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(classes[static_cast<unsigned char>(bytes[i])]);
-    return std::string_view(bytes, count).find(needle_) != std::string_view::npos;
+    const std::size_t length = needle_.size();
+    if (count < length) return false;
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    const std::size_t lastStart = count - length;
+    std::size_t i = 0;
+    // Sixteen starts at a time, while the loads stay inside the bytes: a start i
+    // reads up to i + length - 1.
+    for (; i + 16 <= lastStart + 1; i += 16) {
+      const Lanes hits = Members(Load(u + i + rare_[0]), members_[0]) & Members(Load(u + i + rare_[1]), members_[1]);
+      if (!Any(hits)) continue;
+      for (std::size_t j = 0; j < 16; ++j)
+        if (hits[j] && MatchesAt(u + i + j)) return true;
+    }
+    for (; i <= lastStart; ++i)
+      if (MatchesAt(u + i)) return true;
+    return false;
   }
 
  private:
+  using Lanes = unsigned char __attribute__((vector_size(16)));
+
+  static Lanes Load(const unsigned char* at) {
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  }
+  // Lanes holding one of the bytes: all ones; the others zero.
+  static Lanes Members(Lanes v, const std::vector<unsigned char>& bytes) {
+    Lanes found = {};
+    for (unsigned char b : bytes) found |= reinterpret_cast<Lanes>(v == b);
+    return found;
+  }
+  static bool Any(Lanes v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  }
+  bool MatchesAt(const unsigned char* start) const {
+    const std::array<unsigned char, 256>& classes = ByteClasses();
+    for (std::size_t j = 0; j < needle_.size(); ++j)
+      if (classes[start[j]] != static_cast<unsigned char>(needle_[j])) return false;
+    return true;
+  }
+  // How often a byte stands in everyday text, roughly: letters by their frequency in
+  // English and Russian, blanks and line ends most of all, zeros for binary files.
+  static int Commonness(unsigned char b) {
+    static const int latin[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2, 8, 40, 24,
+                                  67, 75, 19, 1,  60, 63, 91, 28, 10, 24, 2, 20, 1};
+    if (b == ' ') return 180;
+    if (b == '\r' || b == '\n' || b == 0) return 40;
+    if (b >= 'a' && b <= 'z') return latin[b - 'a'];
+    if (b >= 'A' && b <= 'Z') return latin[b - 'A'] / 8 + 1;
+    if (b >= '0' && b <= '9') return 12;
+    if (b >= 0xE0) return 30;  // Cyrillic small letters
+    if (b >= 0xC0) return 4;   // Cyrillic capitals
+    if (b == '.' || b == ',') return 15;
+    return 3;
+  }
   static const std::array<unsigned char, 256>& ByteClasses() {
     static const std::array<unsigned char, 256> classes = [] {
       std::array<char16_t, 256> upper{};
@@ -71,6 +138,8 @@ class FoldedSearch {
     return classes;
   }
   std::string needle_;
+  std::size_t rare_[2] = {0, 0};                  // the needle's places of its two rarest classes
+  std::vector<unsigned char> members_[2];         // the bytes of those classes
   bool impossible_ = false;
 };
 

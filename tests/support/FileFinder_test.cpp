@@ -363,6 +363,45 @@ TEST_F(FinderTree, TextSearchForACharacterOutsideThePageFindsNothing) {
     EXPECT_EQ(Paths(FindFilesContainingText(c.text, At(), u"*")), c.found) << cp::ToUtf8(c.text);
 }
 
+TEST_F(FinderTree, TextSearchFindsTheTextWhereverItStandsInTheFile) {
+  struct Case {
+    const char* name;
+    Text text;
+    std::string bytes;
+    bool found;
+  };
+  const std::string nul(1, '\0');
+  // Filler of every length around the sixteen places tested at once.
+  auto pad = [](std::size_t n) { return std::string(n, '.'); };
+  const std::vector<Case> cases = {
+      {"far in, across a block's edge", u"needle", pad(29) + "nEEdle" + pad(40), true},
+      {"at the last place of a long file", u"needle", pad(47) + "needlE", true},
+      {"one place past the end of a long file", u"needle", pad(47) + "needl", false},
+      {"its rare letters without the rest", u"needle", pad(20) + "xxxdlx" + pad(20) + "nedle", false},
+      {"in the tail after whole blocks", u"needle", pad(33) + "NEEDLE" + pad(3), true},
+      {"long Cyrillic in a long file", u"ёлка", pad(64) + "\xB8\xEB\xEA\xE0" + pad(1), true},
+      {"at the start", u"needle", "NEEDLE and more", true},
+      {"at the very end", u"needle", "more and NeEdLe", true},
+      {"the whole file", u"needle", "needle", true},
+      {"one byte short", u"needle", "needl", false},
+      {"cut off at the end", u"needle", "a needl", false},
+      {"after a partial match", u"aab", "aaab", true},
+      {"rare letter only before the rest", u"xq", "q then x", false},
+      {"rare letter repeated", u"qqz", "qqqqqz", true},
+      {"after zeros of a binary file", u"needle", nul + nul + "ne" + nul + "needle" + nul, true},
+      {"letters split by a zero", u"needle", "nee" + nul + "dle", false},
+      {"Cyrillic Yo in the other case", u"ёлка", "\xA8\xCB\xCA\xC0!", true},
+      {"Cyrillic near miss", u"ёлка", "\xC5\xCB\xCA\xC0", false},
+      {"one character", u"Q", "abcq", true},
+      {"one character missing", u"Q", "abcd", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data_);
+    File("f.txt", c.bytes);
+    EXPECT_EQ(FindFilesContainingText(c.text, At(), u"*").Count(), c.found ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(FinderTree, EmptySearchTextListsEveryNonEmptyFile) {
   File("empty.txt", "");
   File("one.txt", "1");
