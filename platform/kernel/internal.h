@@ -88,9 +88,11 @@ bool IsShortName(const Text& name);
 // Lower-level case-insensitive lookup of one name in a host folder, also by
 // 8.3 name; returns the host name found or empty.
 std::string FindInFolder(const std::string& hostDir, const Text& name);
-// Whether large folders' names are kept under inotify watches (on by default);
-// off, they are kept by their mtime alone. For tests of both ways.
-void UseFolderWatches(bool on);
+// Whether large folders' names are kept under inotify watches (on by default),
+// once a folder has been read readsBeforeWatch times; off, they are kept by their
+// mtime alone. For tests of both ways.
+constexpr int kFolderReadsBeforeWatch = 4;
+void UseFolderWatches(bool on, int readsBeforeWatch = kFolderReadsBeforeWatch);
 
 // The current folder (program form, e.g. "C:\work").
 const Text& CurrentDirectory();

@@ -217,6 +217,7 @@ namespace {
 constexpr std::size_t kCacheMinEntries = 64;     // smaller folders are cheap to read
 constexpr std::size_t kCacheFolders = 32;        // folders kept at once
 constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
+constexpr std::size_t kReadCounts = 4096;        // folders whose reads are counted
 constexpr std::uint32_t kFolderEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
@@ -250,6 +251,8 @@ struct FolderCache {
   int fd = -1;
   bool inotifyFailed = false;
   bool watchesWanted = true;
+  int readsBeforeWatch = kFolderReadsBeforeWatch;
+  std::map<FolderKey, int> reads;  // how often each large folder was read
   std::map<FolderKey, FolderNames> folders;
   std::map<int, FolderKey> byWatch;
   std::size_t names = 0;
@@ -344,6 +347,7 @@ void DropAll(FolderCache& c) {
   c.folders.clear();
   c.byWatch.clear();
   c.names = 0;
+  c.reads.clear();
   ForgetResolved(c);
   c.resolvedWatches.clear();
 }
@@ -503,11 +507,19 @@ void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const Folde
   if (read.size() < kCacheMinEntries || read.size() > kCacheNames || !LocalFileSystem(dirFd)) return;
   FolderNames f;
   std::vector<std::string> names;
-  if (c.fd < 0 && !c.inotifyFailed && c.watchesWanted) {
+  // A watch costs the process a wait of some milliseconds in the kernel when it
+  // ends, more than reading a folder a few times. A folder read again and again (one
+  // that keeps changing while it is looked in, as a copy's destination does) is
+  // watched; one looked in a few times (a one-off look-up; a save, which looks for
+  // the target, makes its temporary file and looks for the target again) is kept by
+  // its mtime.
+  if (c.reads.size() >= kReadCounts) c.reads.clear();
+  const bool watched = ++c.reads[key] >= c.readsBeforeWatch && c.watchesWanted;
+  if (watched && c.fd < 0 && !c.inotifyFailed) {
     c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (c.fd < 0) c.inotifyFailed = true;  // out of instances: mtime keys only
   }
-  if (c.fd >= 0) {
+  if (watched && c.fd >= 0) {
     int wd = ::inotify_add_watch(c.fd, hostDir.c_str(), kFolderEvents);
     struct stat again;
     bool same = wd >= 0 && ::stat(hostDir.c_str(), &again) == 0 && again.st_dev == key.dev && again.st_ino == key.ino;
@@ -544,10 +556,11 @@ void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const Folde
 
 }  // namespace
 
-void UseFolderWatches(bool on) {
+void UseFolderWatches(bool on, int readsBeforeWatch) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   DropAll(Cache());
   Cache().watchesWanted = on;
+  Cache().readsBeforeWatch = readsBeforeWatch;
 }
 
 namespace {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "platform/host.h"
@@ -105,6 +107,40 @@ TEST_F(PathsTest, LinkLoopsFailWithoutHanging) {
   EXPECT_TRUE(machine.Exists("b"));
 }
 
+// The inotify watches this process holds, from its descriptors' fdinfo.
+int InotifyWatches() {
+  namespace fs = std::filesystem;
+  int watches = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (fs::read_symlink(entry.path(), linkError).string() != "anon_inode:inotify") continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string line; std::getline(info, line);) watches += line.rfind("inotify wd:", 0) == 0 ? 1 : 0;
+  }
+  return watches;
+}
+
+TEST_F(PathsTest, ALargeFolderIsWatchedOnlyOnceItIsReadAgainAndAgain) {
+  for (int i = 0; i < 200; ++i) machine.MakeFile("big/Entry " + std::to_string(i) + ".dat");
+  kernel::UseFolderWatches(true);
+  const Text big = machine.Path("big") + u"\\";
+  // A look or two, as a save makes: no watch, whose teardown would cost the exit.
+  EXPECT_FALSE(win::PathFileExistsA(big + u"missing"));
+  EXPECT_TRUE(win::PathFileExistsA(big + u"ENTRY 7.DAT"));
+  EXPECT_EQ(InotifyWatches(), 0);
+  // A folder that changes between looks, as a destination fills, is read each time
+  // until it is watched; found in every state on the way.
+  for (int i = 0; i < kernel::kFolderReadsBeforeWatch; ++i) {
+    machine.MakeFile("big/New " + std::to_string(i), "x");
+    EXPECT_TRUE(win::PathFileExistsA(big + u"NEW " + cp::Ascii(std::to_string(i)))) << i;
+  }
+  EXPECT_EQ(InotifyWatches(), 1);
+  machine.MakeFile("big/Late.txt", "x");
+  EXPECT_TRUE(win::PathFileExistsA(big + u"LATE.TXT"));
+  EXPECT_EQ(host::ToHostPath(big + u"late.TXT"), machine.Host("big/Late.txt"));
+}
+
 TEST_F(PathsTest, ShortNamesResolveToTheirFile) {
   machine.MakeFile("Long File Name.text", "x");
   Text shortPath = win::GetShortPathNameA(machine.Path("Long File Name.text"));
@@ -123,7 +159,8 @@ enum class Actor { Host, OtherProcess };
 class FolderChangesTest : public TempPrefixTest, public ::testing::WithParamInterface<std::tuple<bool, Actor>> {
  protected:
   void SetUp() override {
-    kernel::UseFolderWatches(std::get<0>(GetParam()));
+    // Watched from the first read, so that the warm-up puts the folder under its watch.
+    kernel::UseFolderWatches(std::get<0>(GetParam()), 1);
     for (int i = 0; i < 200; ++i) machine.MakeFile("big/Entry " + std::to_string(i) + ".dat");
     Settle();
     Warm();
