@@ -51,7 +51,8 @@ class Reach : public foldertools_e2e::FolderToolRun {
 
 // A tmpfs and a bind mount of a folder outside, each inside the tree (tree\mnt,
 // holding a canary) and as the tree itself. Inside, no tool enters it; at the
-// start, each walks it as it walks a drive root.
+// start, each walks it as it walks a drive root, and still enters no mount below
+// it (a tmpfs at tree\inner, holding a canary).
 TEST_F(Reach, MountsInsideTheTreeAreNeverEnteredAndAMountedStartIsWalked) {
   struct Row {
     const char* tool;
@@ -78,6 +79,11 @@ TEST_F(Reach, MountsInsideTheTreeAreNeverEnteredAndAMountedStartIsWalked) {
       fs::remove(Host("tree/canary.txt"));  // the bound folder's: here it is the tree's own
       File("tree/x.txt", "xxxx");
       File("tree/sub/b.txt", "b");
+      if (!MountTmpfs("tree/inner", why)) {
+        Unmount();
+        continue;
+      }
+      File("tree/inner/canary.txt", "canary");
     } else {
       File("tree/a.txt", "aaaa");
       if (!Mount(row.kind, "tree/mnt", "src", why)) continue;
@@ -89,10 +95,11 @@ TEST_F(Reach, MountsInsideTheTreeAreNeverEnteredAndAMountedStartIsWalked) {
       EXPECT_FALSE(result.timedOut);
       const Strings lines = Items("frmEraser", "lbMain", 0);
       if (row.atStart) {
-        // Emptied; the mount point itself cannot go, so it is retried.
-        EXPECT_EQ(machine_.List("tree"), Strings{});
+        // Emptied but for the mount below it; the mount point itself cannot go, so
+        // it is retried.
+        EXPECT_EQ(machine_.List("tree"), Strings{"inner"});
         EXPECT_EQ(lines, (Strings{"Удален " + T("tree\\x.txt"), "Удален " + T("tree\\sub\\b.txt"), T("tree"),
-                                  T("tree\\sub")}));
+                                  T("tree\\inner"), T("tree\\sub")}));
       } else {
         EXPECT_EQ(Read("tree/mnt/canary.txt"), "canary");
         EXPECT_FALSE(Exists("tree/a.txt"));
@@ -104,9 +111,10 @@ TEST_F(Reach, MountsInsideTheTreeAreNeverEnteredAndAMountedStartIsWalked) {
       const Strings listed = Items("frmEmptyFolders", "lbMain", 0);
       const Strings after = Items("frmEmptyFolders", "lbMain", 1);
       if (row.atStart) {
-        EXPECT_EQ(listed, (Strings{T("tree"), T("tree\\sub")}));
-        EXPECT_EQ(after, (Strings{"Нет доступа к " + T("tree"), "Удален " + T("tree\\sub")}));
-        EXPECT_EQ(machine_.List("tree"), Strings{});
+        EXPECT_EQ(listed, (Strings{T("tree"), T("tree\\inner"), T("tree\\sub")}));
+        EXPECT_EQ(after, (Strings{"Нет доступа к " + T("tree"), "Нет доступа к " + T("tree\\inner"),
+                                  "Удален " + T("tree\\sub")}));
+        EXPECT_EQ(machine_.List("tree"), Strings{"inner"});
       } else {
         EXPECT_EQ(listed, (Strings{T("tree"), T("tree\\mnt")}));
         EXPECT_EQ(after, (Strings{"Нет доступа к " + T("tree"), "Нет доступа к " + T("tree\\mnt")}));
@@ -123,6 +131,10 @@ TEST_F(Reach, MountsInsideTheTreeAreNeverEnteredAndAMountedStartIsWalked) {
         EXPECT_NE(Read("tree/a.txt"), "aaaa");
         EXPECT_EQ(Read("tree/mnt/canary.txt"), "canary");
       }
+    }
+    if (row.atStart) {
+      EXPECT_EQ(Read("tree/inner/canary.txt"), "canary");
+      Unmount();
     }
     Unmount();
   }
