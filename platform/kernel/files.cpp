@@ -1,7 +1,6 @@
 // File and folder calls by path: attributes, lengths, folders, deletion, copy and
 // move, with Windows' results and error codes.
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/host/files.h"
 #include "platform/host/tree.h"
 #include "platform/kernel/internal.h"
 
@@ -86,81 +86,6 @@ bool Special(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-// Copies the bytes [from, to) of in to the same place in out: the kernel's
-// in-kernel paths first, plain reads and writes last.
-bool CopyRange(int in, int out, off_t from, off_t to, int& err) {
-  static thread_local bool rangeOk = true, sendOk = true;
-  off_t pos = from;
-  while (pos < to) {
-    std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(to - pos, off_t(1) << 30));
-    ssize_t n = -1;
-    if (rangeOk) {
-      loff_t inOff = pos, outOff = pos;
-      n = ::copy_file_range(in, &inOff, out, &outOff, chunk, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        rangeOk = false;
-        continue;
-      }
-    } else if (sendOk) {
-      off_t inOff = pos;
-      if (::lseek(out, pos, SEEK_SET) < 0) {
-        err = errno;
-        return false;
-      }
-      n = ::sendfile(out, in, &inOff, chunk);
-      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-        sendOk = false;
-        continue;
-      }
-    } else {
-      char buf[1 << 16];
-      n = ::pread(in, buf, std::min(chunk, sizeof buf), pos);
-      if (n > 0) {
-        for (ssize_t w = 0; w < n;) {
-          ssize_t m = ::pwrite(out, buf + w, static_cast<std::size_t>(n - w), pos + w);
-          if (m < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-          }
-          w += m;
-        }
-      }
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) break;  // the source got shorter meanwhile
-    pos += n;
-  }
-  return true;
-}
-
-// Copies in to out keeping holes as holes, so a sparse file stays sparse.
-bool CopyData(int in, int out, off_t length, int& err) {
-  off_t pos = 0;
-  while (pos < length) {
-    off_t data = ::lseek(in, pos, SEEK_DATA);
-    if (data < 0) {
-      if (errno == ENXIO) break;  // only a hole remains
-      data = pos;                 // no hole support: copy the rest whole
-      if (!CopyRange(in, out, data, length, err)) return false;
-      break;
-    }
-    off_t hole = ::lseek(in, data, SEEK_HOLE);
-    if (hole < 0 || hole > length) hole = length;
-    if (!CopyRange(in, out, data, hole, err)) return false;
-    pos = hole;
-  }
-  if (::ftruncate(out, length) != 0) {
-    err = errno;
-    return false;
-  }
-  return true;
-}
-
 // A fresh hidden file beside target, opened for writing.
 int CreateTempBeside(const std::string& target, std::string& tempPath, int& err) {
   std::string dir = DirName(target);
@@ -204,7 +129,8 @@ bool CopyFileHost(const std::string& source, const std::string& target, bool fai
     ::close(in);
     return kernel::Fail(err == ENOENT ? win::ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
   }
-  bool ok = CopyData(in, out, st.st_size, err);
+  err = host::CopyContents(in, out, st.st_size);
+  bool ok = err == 0;
   if (ok) {
     // The attributes before the mode: a read-only mode would refuse them.
     char buf[64];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/files.h"
 #include "platform/kernel/internal.h"
 
 #ifndef ZEMFO_HELPERS_DIR
@@ -47,16 +48,8 @@ bool CopyFile(const std::string& from, const std::string& to, const struct stat&
     ::close(in);
     return false;
   }
-  bool ok = true;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0 || ::write(out, buf, static_cast<std::size_t>(n)) != n) {
-      ok = false;
-      break;
-    }
-  }
+  struct stat opened;
+  bool ok = ::fstat(in, &opened) == 0 && host::CopyContents(in, out, opened.st_size) == 0;
   ::close(in);
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
   ok = ok && ::futimens(out, times) == 0;

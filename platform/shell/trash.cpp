@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/files.h"
 #include "platform/host/tree.h"
 #include "platform/shell.h"
 #include "platform/shell/internal.h"
@@ -197,23 +198,8 @@ bool CopyTree(const std::string& from, const std::string& to, int& err) {
     ::close(in);
     return false;
   }
-  bool ok = true;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out, std::string(buf, static_cast<std::size_t>(n)))) {
-      err = errno ? errno : ENOSPC;
-      ok = false;
-      break;
-    }
-  }
+  err = host::CopyContents(in, out, st.st_size);
+  bool ok = err == 0;
   ::close(in);
   if (::close(out) != 0 && ok) {
     err = errno;

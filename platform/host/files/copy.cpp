@@ -1,0 +1,95 @@
+// The copy loop (see platform/host/files.h).
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host/files.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kBufferBytes = std::size_t(1) << 16;
+
+// Writes all n bytes of buf at pos; 0 or the errno.
+int WriteAllAt(int out, const char* buf, std::size_t n, off_t pos) {
+  for (std::size_t done = 0; done < n;) {
+    ssize_t m = ::pwrite(out, buf + done, n - done, pos + static_cast<off_t>(done));
+    if (m < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (m == 0) return ENOSPC;
+    done += static_cast<std::size_t>(m);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) {
+  // A way the kernel refused once is not asked again on this thread.
+  static thread_local bool rangeOk = true, sendOk = true;
+  bool useRange = way == CopyWay::Fastest && rangeOk;
+  bool useSend = way != CopyWay::ReadWrite && sendOk;
+  off_t pos = static_cast<off_t>(from);
+  while (pos < to) {
+    std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(to) - pos, off_t(1) << 30));
+    ssize_t n = -1;
+    if (useRange) {
+      loff_t inOff = pos, outOff = pos;
+      n = ::copy_file_range(in, &inOff, out, &outOff, chunk, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        if (way == CopyWay::Fastest) rangeOk = false;
+        useRange = false;
+        continue;
+      }
+    } else if (useSend) {
+      off_t inOff = pos;
+      if (::lseek(out, pos, SEEK_SET) < 0) return errno;
+      n = ::sendfile(out, in, &inOff, chunk);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        if (way != CopyWay::ReadWrite) sendOk = false;
+        useSend = false;
+        continue;
+      }
+    } else {
+      char buf[kBufferBytes];
+      n = ::pread(in, buf, std::min(chunk, sizeof buf), pos);
+      if (n > 0) {
+        if (int err = WriteAllAt(out, buf, static_cast<std::size_t>(n), pos); err != 0) return err;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;  // the source got shorter meanwhile
+    pos += n;
+  }
+  return 0;
+}
+
+int CopyContents(int in, int out, std::int64_t length, CopyWay way) {
+  off_t pos = 0;
+  while (pos < length) {
+    off_t data = ::lseek(in, pos, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only a hole remains
+      // No hole support: copy the rest whole.
+      if (int err = CopyRange(in, out, pos, length, way); err != 0) return err;
+      break;
+    }
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > length) hole = static_cast<off_t>(length);
+    if (int err = CopyRange(in, out, data, hole, way); err != 0) return err;
+    pos = hole;
+  }
+  if (::ftruncate(out, static_cast<off_t>(length)) != 0) return errno;
+  return 0;
+}
+
+}  // namespace host
