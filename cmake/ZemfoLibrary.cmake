@@ -8,6 +8,8 @@
 #                 [USES TARGET...]           libraries below it that it may use
 #                 [PRIVATE_HEADERS FILE...]  its headers no user of it may include
 #                 [ALSO_SEES FILE...]        headers of others it alone may include
+#                 [PASSES FILE...]           private headers of a library it uses that
+#                                            its own users see as its own
 #                 [LINKS TARGET...])         outside libraries (SQLite, Qt), private
 #
 # The library's sources are the .cpp files below FOLDER (FLAT: in FOLDER only, for a
@@ -74,7 +76,7 @@ function(_zemfo_stage target)
 endfunction()
 
 function(zemfo_library name folder)
-  cmake_parse_arguments(ARG "FLAT;OBJECT" "MODULE" "USES;PRIVATE_HEADERS;ALSO_SEES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "FLAT;OBJECT" "MODULE" "USES;PRIVATE_HEADERS;ALSO_SEES;PASSES;LINKS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "zemfo_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -88,6 +90,19 @@ function(zemfo_library name folder)
   if(ARG_PRIVATE_HEADERS)
     list(REMOVE_ITEM _public ${ARG_PRIVATE_HEADERS})
   endif()
+  foreach(p ${ARG_PASSES})
+    set(_found FALSE)
+    foreach(dep ${ARG_USES})
+      get_property(_dep_own GLOBAL PROPERTY ZEMFO_OWN_${dep})
+      if(p IN_LIST _dep_own)
+        set(_found TRUE)
+      endif()
+    endforeach()
+    if(NOT _found)
+      message(FATAL_ERROR "zemfo_library(${name}): ${p} is not a header of a library it uses")
+    endif()
+  endforeach()
+  list(APPEND _public ${ARG_PASSES})
   _zemfo_visible_headers(_below ${ARG_USES})
   set(_visible ${_public} ${_below})
   list(REMOVE_DUPLICATES _visible)

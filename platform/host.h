@@ -5,5 +5,5 @@
 // own code sees only the Windows calls.
 #pragma once
 
-#include "platform/host/kernel.h"
-#include "platform/host/registry.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/admin.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel.h"
 
 namespace {

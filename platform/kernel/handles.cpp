@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/internal.h"
 
 namespace {

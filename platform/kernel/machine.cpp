@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/internal.h"
 
 #ifdef ZEMFO_SANITIZE

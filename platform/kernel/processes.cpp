@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/host/registry.h"
+#include "platform/registry/admin.h"
 #include "platform/registry/store.h"
 
 namespace {

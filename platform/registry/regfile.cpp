@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/host/registry.h"
+#include "platform/registry/admin.h"
 #include "platform/registry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // entries a fresh Windows installation has, never repaired or overwritten.
 #include "platform/registry/store.h"
 
-#include "platform/host/registry.h"
+#include "platform/registry/admin.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

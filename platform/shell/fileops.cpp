@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host/kernel.h"
 #include "platform/host/tree.h"
+#include "platform/kernel/machine.h"
 #include "platform/shell.h"
 
 namespace {

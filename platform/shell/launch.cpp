@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/shell.h"
 #include "platform/ui/toolkit.h"
 

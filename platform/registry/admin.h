@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/kernel.h"
+#include "platform/kernel/machine.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
