@@ -1,16 +1,10 @@
 // The emulated machine: the prefix and its platform.conf, the drive table, the
 // current folder, the environment block, the command line, the tick count and
 // the process exit.
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
+#include <unistd.h>  // _exit, for ExitProcess
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host/clock.h"
+#include "platform/host/fs.h"
+#include "platform/host/process.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/internal.h"
 
@@ -116,11 +113,7 @@ const char* const kDefaultConfig =
     "# without administrative rights (also what holds without this line).\n"
     "write = HKCR, HKCU, HKLM\n";
 
-bool MakeDir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool MakeDir(const std::string& path) { return host::MakeFolder(path); }
 
 bool MakeDirs(const std::string& path) {
   for (std::size_t p = 1; p <= path.size(); ++p) {
@@ -132,26 +125,14 @@ bool MakeDirs(const std::string& path) {
   return true;
 }
 
-void WriteNewFile(const std::string& path, const std::string& content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return;  // present already (never overwritten) or not writable
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
 std::string HomeDir() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  if (auto home = host::AccountHome()) return *home;
   return "/";
 }
 
 std::string UserName() {
-  if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+  if (auto name = host::AccountName()) return *name;
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return "user";
 }
@@ -177,11 +158,7 @@ void ReadConfig(Machine& m) {
   std::fclose(f);
 }
 
-std::string RealOrSelf(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf)) return buf;
-  return path;
-}
+std::string RealOrSelf(const std::string& path) { return host::RealPath(path).value_or(path); }
 
 void BuildDrives(Machine& m) {
   m.drives.clear();
@@ -234,9 +211,7 @@ void BuildDrives(Machine& m) {
 
 void BuildEnvironment(Machine& m) {
   const std::string user = UserName();
-  char hostname[256] = {0};
-  if (::gethostname(hostname, sizeof hostname - 1) != 0) std::snprintf(hostname, sizeof hostname, "ZEMFO");
-  std::string computer = hostname;
+  std::string computer = host::HostName().value_or("ZEMFO");
   for (char& c : computer)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   Text home = host::FromHostPath(HomeDir());
@@ -321,8 +296,7 @@ bool StartPlatform(const StartOptions& options) {
     else prefix = kernel::JoinHost(HomeDir(), ".zemfo");
   }
   if (!prefix.empty() && prefix[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd)) prefix = kernel::JoinHost(cwd, prefix);
+    if (auto cwd = host::CurrentFolder()) prefix = kernel::JoinHost(*cwd, prefix);
   }
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   m.prefix = prefix;
@@ -331,7 +305,7 @@ bool StartPlatform(const StartOptions& options) {
   for (const char* sub : {"/drive_c", "/drive_c/WINDOWS", "/drive_c/WINDOWS/system32", "/drive_c/WINDOWS/TEMP",
                           "/drive_c/Program Files", "/drive_c/Program Files/Common Files"})
     ok = MakeDir(prefix + sub) && ok;
-  WriteNewFile(prefix + "/platform.conf", kDefaultConfig);
+  host::WriteNewFile(prefix + "/platform.conf", kDefaultConfig);  // never overwritten
   kernel::InstallHelperPrograms(prefix);
 
   ReadConfig(m);
@@ -341,8 +315,7 @@ bool StartPlatform(const StartOptions& options) {
   if (options.currentDir) {
     cwd = *options.currentDir;
   } else {
-    char buf[PATH_MAX];
-    cwd = ::getcwd(buf, sizeof buf) ? buf : "/";
+    cwd = host::CurrentFolder().value_or("/");
   }
   m.currentDir = FromHostPath(RealOrSelf(cwd));
 
@@ -416,11 +389,9 @@ namespace win {
 Text GetCommandLineArgs() { return State().commandLine; }
 
 Text GetModuleFileNameA() {
-  std::string own(PATH_MAX, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", own.data(), own.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= own.size()) return Text();
-  own.resize(static_cast<std::size_t>(length));
-  return host::FromHostPath(own);
+  std::optional<std::string> own = host::LinkTarget("/proc/self/exe");
+  if (!own) return Text();
+  return host::FromHostPath(*own);
 }
 
 std::vector<Text> GetEnvironmentStrings() { return State().environment; }
@@ -443,10 +414,7 @@ DWORD GetTickCount() {
     }
     if (source) return source();
   }
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<DWORD>(ms);
+  return static_cast<DWORD>(host::MonotonicMilliseconds());
 }
 
 void SetTickSource(std::function<DWORD()> source) {

@@ -3,10 +3,8 @@
 // entries a fresh Windows installation has, never repaired or overwritten.
 #include "platform/registry/store.h"
 
+#include "platform/host/fs.h"
 #include "platform/registry/admin.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -273,27 +271,25 @@ Problem RecheckIdentity(Connection& c, bool& empty) {
 // What the database's files looked like when their check last passed: files
 // unchanged since then are not checked again by this process.
 struct FilesState {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = -1, walSize = -1;
-  struct timespec mtime = {}, walMtime = {};
+  host::EntryStatus file;
+  std::int64_t walSize = -1;
+  std::int64_t walSeconds = 0;
+  long walNanoseconds = 0;
   bool operator==(const FilesState& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && walSize == o.walSize &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-           walMtime.tv_sec == o.walMtime.tv_sec && walMtime.tv_nsec == o.walMtime.tv_nsec;
+    return file.device == o.file.device && file.inode == o.file.inode && file.size == o.file.size &&
+           file.modifiedSeconds == o.file.modifiedSeconds && file.modifiedNanoseconds == o.file.modifiedNanoseconds &&
+           walSize == o.walSize && walSeconds == o.walSeconds && walNanoseconds == o.walNanoseconds;
   }
 };
 
 bool StateOf(const std::string& path, FilesState& out) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  out.dev = st.st_dev;
-  out.ino = st.st_ino;
-  out.size = st.st_size;
-  out.mtime = st.st_mtim;
-  if (::stat((path + "-wal").c_str(), &st) == 0) {
-    out.walSize = st.st_size;
-    out.walMtime = st.st_mtim;
+  std::optional<host::EntryStatus> file = host::StatusOf(path);
+  if (!file) return false;
+  out.file = *file;
+  if (std::optional<host::EntryStatus> wal = host::StatusOf(path + "-wal")) {
+    out.walSize = wal->size;
+    out.walSeconds = wal->modifiedSeconds;
+    out.walNanoseconds = wal->modifiedNanoseconds;
   }
   return true;
 }
@@ -322,7 +318,7 @@ Problem CheckIntegrity(Connection& c) {
   if (known && sqlite3_prepare_v2(c.db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
       sqlite3_step(st) == SQLITE_ROW) {
     sqlite3_int64 page = sqlite3_column_int64(st, 0);
-    if (page > 0 && state.size % page != 0) {
+    if (page > 0 && state.file.size % page != 0) {
       sqlite3_finalize(st);
       return Problem::Damaged;
     }
@@ -350,11 +346,6 @@ Problem CheckIntegrity(Connection& c) {
   return Problem::Unreadable;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // Opens the database for reading only, when its folder lets nothing be created
 // or written: the side files of the write-ahead log are read where they exist;
 // without them the file holds everything and is read as it stands.
@@ -363,7 +354,7 @@ bool OpenForReading(Connection& c) {
   c.db = nullptr;
   c.writable = false;
   int rc = SQLITE_CANTOPEN;
-  if (Exists(c.path + "-wal")) {
+  if (host::Exists(c.path + "-wal")) {
     rc = sqlite3_open_v2(c.path.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   } else {
     char* uri = sqlite3_mprintf("file:%s?immutable=1", c.path.c_str());
@@ -382,13 +373,12 @@ bool OpenForReading(Connection& c) {
 bool FolderWritable(const std::string& file) {
   std::size_t slash = file.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash ? slash : 1);
-  return ::access(folder.c_str(), W_OK) == 0;
+  return host::MayWrite(folder);
 }
 
 std::unique_ptr<Connection> Open(win::DWORD& error) {
   const std::string& prefix = host::PrefixDir();
-  struct stat st{};
-  if (prefix.empty() || ::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (prefix.empty() || !host::IsFolder(prefix)) {
     ReportOnce("the registry is not available: the prefix folder " + (prefix.empty() ? std::string("(none)") : prefix) +
                " does not exist; reads find nothing and writes change nothing");
     error = win::ERROR_REGISTRY_IO_FAILED;
@@ -420,7 +410,7 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
   bool empty = false;
   Problem p = ReadIdentity(*c, empty);
   // The log's side files cannot be made in a folder without write rights.
-  if (p == Problem::Unreadable && Exists(c->path) && !FolderWritable(c->path)) {
+  if (p == Problem::Unreadable && host::Exists(c->path) && !FolderWritable(c->path)) {
     if (!OpenForReading(*c)) {
       ReportOnce("the registry " + c->path + " cannot be opened; reads find nothing and writes change nothing");
       error = win::ERROR_REGISTRY_IO_FAILED;

@@ -1,24 +1,16 @@
 // Starting programs from a Windows command line: the program found as
 // CreateProcess finds it, mapped to the host and started with posix_spawn (never
 // through a shell), not waited for unless asked.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/host/fs.h"
+#include "platform/host/process.h"
 #include "platform/kernel/machine.h"
 #include "platform/shell.h"
 #include "platform/ui/toolkit.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,18 +96,10 @@ Text ProgramOf(const Text& commandLine, const Text& currentDir, std::size_t& end
   return commandLine.substr(i, end - i);
 }
 
-void ReapLater(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
-bool Dropped(const char* entry) {
+bool Dropped(const std::string& entry) {
   for (const char* name : {"ZEMFO_UI_SCRIPT=", "ZEMFO_UI_TRACE=", "ZEMFO_COMMAND_LINE=", "ZEMFO_SHOW_COMMAND=",
                            "ZEMFO_PREFIX="})
-    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+    if (entry.compare(0, std::strlen(name), name) == 0) return true;
   return false;
 }
 
@@ -139,13 +123,12 @@ StartResult StartProgram(const Text& commandLine, const StartOptions& options) {
     return result;
   }
   std::optional<std::string> hostProgram = host::ToHostPath(program);
-  std::vector<std::string> argv;
   Text childLine = line;
   if (EndsWithIgnoringCase(program, u".bat") || EndsWithIgnoringCase(program, u".cmd")) {
     // A batch file runs in the command interpreter: "cmd.exe /c BATCH ARGUMENTS".
     Text interpreter = win::GetEnvironmentVariableA(u"ComSpec").value_or(u"C:\\WINDOWS\\system32\\cmd.exe");
     std::optional<std::string> hostInterpreter = host::ToHostPath(interpreter);
-    if (!hostInterpreter || ::access(hostInterpreter->c_str(), X_OK) != 0) {
+    if (!hostInterpreter || !host::MayExecute(*hostInterpreter)) {
       result.error = win::ERROR_FILE_NOT_FOUND;
       win::SetLastError(result.error);
       return result;
@@ -153,58 +136,32 @@ StartResult StartProgram(const Text& commandLine, const StartOptions& options) {
     childLine = u"\"" + interpreter + u"\" /c \"" + program + u"\"" + line.substr(end);
     hostProgram = hostInterpreter;
   }
-  struct stat st;
-  if (!hostProgram || ::stat(hostProgram->c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::access(hostProgram->c_str(), X_OK) != 0) {
+  if (!hostProgram || !host::IsRunnableFile(*hostProgram)) {
     // A file the host cannot run (a Windows program image, a document).
     result.error = win::ERROR_BAD_EXE_FORMAT;
     win::SetLastError(result.error);
     return result;
   }
   std::vector<Text> args = CommandLineToArgv(childLine);
-  argv.push_back(*hostProgram);
-  for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(cp::ToUtf8(args[i]));
+  host::SpawnRequest request;
+  request.arguments.push_back(*hostProgram);
+  for (std::size_t i = 1; i < args.size(); ++i) request.arguments.push_back(cp::ToUtf8(args[i]));
 
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (!Dropped(*e)) env.push_back(*e);
-  env.push_back("ZEMFO_PREFIX=" + host::PrefixDir());
-  env.push_back("ZEMFO_COMMAND_LINE=" + cp::ToUtf8(childLine));
-  env.push_back("ZEMFO_SHOW_COMMAND=" + std::to_string(options.showCommand));
+  for (std::string& entry : host::OwnEnvironment())
+    if (!Dropped(entry)) request.environment.push_back(std::move(entry));
+  request.environment.push_back("ZEMFO_PREFIX=" + host::PrefixDir());
+  request.environment.push_back("ZEMFO_COMMAND_LINE=" + cp::ToUtf8(childLine));
+  request.environment.push_back("ZEMFO_SHOW_COMMAND=" + std::to_string(options.showCommand));
 
-  std::string cwd;
   Text dir = options.currentDirectory.empty() ? win::GetCurrentDirectoryA() : options.currentDirectory;
-  if (auto hostDir = host::ToHostPath(dir)) cwd = *hostDir;
+  if (auto hostDir = host::ToHostPath(dir)) request.folder = *hostDir;
+  // A program started from a window has no console of ours (no input, and its
+  // output does not mix with the program's own); one not waited for lives on after
+  // the program ends.
+  request.ownSession = !options.wait;
 
-  std::vector<char*> av, ev;
-  for (std::string& a : argv) av.push_back(a.data());
-  av.push_back(nullptr);
-  for (std::string& e : env) ev.push_back(e.data());
-  ev.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  // A program started from a window has no console of ours: no input, and its
-  // output does not mix with the program's own.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  struct stat cwdStat;
-  if (!cwd.empty() && ::stat(cwd.c_str(), &cwdStat) == 0 && S_ISDIR(cwdStat.st_mode))
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (!options.wait) flags |= POSIX_SPAWN_SETSID;  // lives on after the program ends
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, flags);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, av[0], &actions, &attr, av.data(), ev.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int pid = 0;
+  int rc = host::Spawn(request, pid);
   if (rc != 0) {
     result.error = rc == ENOENT ? win::ERROR_FILE_NOT_FOUND
                    : rc == EACCES ? win::ERROR_ACCESS_DENIED
@@ -214,14 +171,10 @@ StartResult StartProgram(const Text& commandLine, const StartOptions& options) {
   }
   result.processId = static_cast<std::uint32_t>(pid);
   if (options.noteInTrace) ui::NoteLaunch(line, options.showCommand);
-  if (options.wait) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  } else {
-    ReapLater(pid);
-  }
+  if (options.wait)
+    result.exitCode = host::WaitForExit(pid);
+  else
+    host::ReapWhenDone(pid);
   win::SetLastError(win::ERROR_SUCCESS);
   return result;
 }

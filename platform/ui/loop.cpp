@@ -8,10 +8,8 @@
 #include <iostream>
 #include <map>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/host/fs.h"
+#include "platform/host/process.h"
 #include "platform/kernel.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/window.h"
@@ -250,17 +248,11 @@ namespace {
 // registers its factory. Empty: none is found; the reason is in why.
 std::string BackendModule(const std::string& name) {
   std::vector<std::string> folders;
-  char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string own(self, static_cast<std::size_t>(n));
-    folders.push_back(own.substr(0, own.find_last_of('/')));
-  }
+  if (std::string own = host::OwnExecutable(); !own.empty()) folders.push_back(own.substr(0, own.find_last_of('/')));
   if (*ZEMFO_UI_MODULE_DIR) folders.push_back(ZEMFO_UI_MODULE_DIR);
   for (const std::string& folder : folders) {
     std::string path = folder + "/zemfo-" + name + ".so";
-    struct stat s;
-    if (::stat(path.c_str(), &s) == 0) return path;
+    if (host::Exists(path)) return path;
   }
   return std::string();
 }
@@ -277,10 +269,9 @@ BackendFactory LoadBackend(const std::string& name) {
   }
   // Every symbol now, so that a module that does not fit this program fails here.
   // The module stays loaded for the life of the process.
-  if (::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
-    const char* why = ::dlerror();
+  if (std::string why; !host::LoadModule(path, why)) {
     std::cerr << "ZEMFO_UI: the " << name << " backend (" << path << ") cannot be opened"
-              << (why ? std::string(": ") + why : std::string()) << ", using headless\n";
+              << (why.empty() ? std::string() : std::string(": ") + why) << ", using headless\n";
     return nullptr;
   }
   BackendFactory make = FindBackend(name);
