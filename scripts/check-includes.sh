@@ -16,7 +16,6 @@ cd "$root"
 posix_waiting=(
   platform/kernel/files.cpp
   platform/kernel/find.cpp
-  platform/kernel/handles.cpp
   platform/kernel/helpers.cpp
   platform/kernel/internal.h
   platform/kernel/machine.cpp   # _exit in ExitProcess

@@ -6,23 +6,21 @@
 // access it holds and on "denies READ / WRITE / DELETE" bytes for what it does
 // not share. A new open probes with a write lock whether someone denies an
 // access it wants or holds an access it does not share.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/host/file.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/internal.h"
 
 namespace {
 
-constexpr off_t kLockBase = off_t(1) << 62;
+constexpr std::int64_t kLockBase = std::int64_t(1) << 62;
 // The order puts what the usual opens mark side by side (a reader sharing
 // reading and writing: has READ, denies DELETE), so one lock call covers them.
 enum : int { kDenyRead = 0, kHasWrite = 1, kHasRead = 2, kDenyDelete = 3, kDenyWrite = 4, kHasDelete = 5, kBytes = 6 };
@@ -80,24 +78,9 @@ HandleTable& Handles() {
 std::atomic<win::HANDLE> nextHandle{0x100};
 
 // Whether some other open file description holds a lock on a byte of [first, first + count).
-bool Taken(int fd, int first, int count = 1) {
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + first;
-  fl.l_len = count;
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
-}
+bool Taken(int fd, int first, int count = 1) { return host::RangeHeldByOthers(fd, kLockBase + first, count); }
 
-bool Mark(int fd, int first, int count) {
-  struct flock fl = {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + first;
-  fl.l_len = count;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
+bool Mark(int fd, int first, int count) { return host::HoldRangeShared(fd, kLockBase + first, count); }
 
 struct Wants {
   bool access[3] = {false, false, false};  // read, write, delete
@@ -144,18 +127,11 @@ void MarkAll(int fd, const Wants& w) {
   }
 }
 
-// Opens a file only to look at the locks on it; -1 when it cannot be opened.
-int ProbeOpen(const std::string& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fd = ::open(hostPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  return fd;
-}
-
 bool AnyTaken(const std::string& hostPath, int first, int count) {
-  int fd = ProbeOpen(hostPath);
+  int fd = host::OpenToLook(hostPath);
   if (fd < 0) return false;
   bool taken = Taken(fd, first, count);
-  ::close(fd);
+  host::CloseFile(fd);
   return taken;
 }
 
@@ -239,22 +215,16 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     }
   }
   bool needsWrite = wantsWrite || creation == CREATE_ALWAYS;
-  // O_NONBLOCK stays on: it keeps a pipe put in the file's place from blocking the
-  // open, makes a file under another program's lease fail at once instead of
-  // waiting for the lease to break, and changes nothing for a plain file's I/O.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (creation == CREATE_NEW) flags |= O_CREAT | O_EXCL;
-  else if (creation == CREATE_ALWAYS || creation == OPEN_ALWAYS) flags |= O_CREAT;
+  const host::Creation made = creation == CREATE_NEW                                   ? host::Creation::New
+                              : creation == CREATE_ALWAYS || creation == OPEN_ALWAYS ? host::Creation::Either
+                                                                                     : host::Creation::Existing;
   // No access at all asks only about the file, as Windows allows without read rights.
   bool queryOnly = access == 0 && creation == OPEN_EXISTING;
-  int fd = queryOnly ? ::open(hp.host.c_str(), O_PATH | O_CLOEXEC)
-                     : ::open(hp.host.c_str(), flags | (needsWrite ? O_RDWR : O_RDONLY), 0666);
+  int fd = queryOnly ? host::OpenFile(hp.host, false, false, made, e) : host::OpenFile(hp.host, true, needsWrite, made, e);
   // Reading is opened beside writing only to take the sharing locks; a file that may
   // be written but not read still opens for writing alone, never for a reader.
-  if (fd < 0 && needsWrite && !(access & GENERIC_READ) && errno == EACCES)
-    fd = ::open(hp.host.c_str(), flags | O_WRONLY, 0666);
+  if (fd < 0 && needsWrite && !(access & GENERIC_READ) && e == EACCES) fd = host::OpenFile(hp.host, false, true, made, e);
   if (fd < 0) {
-    e = errno;
     SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? kernel::MissingError(hp, e) : kernel::ErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;
   }
@@ -265,14 +235,13 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     // wins wrongly. A failed open's marks go with its descriptor.
     MarkAll(fd, w);
     if (Conflicts(fd, w)) {
-      ::close(fd);
+      host::CloseFile(fd);
       SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
   }
-  if (exists && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING) && ::ftruncate(fd, 0) != 0) {
-    e = errno;
-    ::close(fd);
+  if (exists && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING) && (e = host::SetLength(fd, 0)) != 0) {
+    host::CloseFile(fd);
     SetLastError(kernel::ErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;
   }
@@ -300,11 +269,11 @@ bool ReadFileAt(HANDLE file, std::int64_t offset, void* buffer, DWORD count, DWO
   if (offset < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
   DWORD done = 0;
   while (done < count) {
-    ssize_t n = ::pread(h.fd, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    int err = 0;
+    long n = host::ReadSomeAt(h.fd, offset + done, static_cast<char*>(buffer) + done, count - done, err);
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (read) *read = done;
-      return kernel::Fail(kernel::ErrorFromErrno(errno));
+      return kernel::Fail(kernel::ErrorFromErrno(err));
     }
     if (n == 0) break;
     done += static_cast<DWORD>(n);
@@ -322,12 +291,11 @@ bool WriteFileAt(HANDLE file, std::int64_t offset, const void* buffer, DWORD cou
   if (offset < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
   DWORD done = 0;
   while (done < count) {
-    ssize_t n =
-        ::pwrite(h.fd, static_cast<const char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
+    int err = 0;
+    long n = host::WriteSomeAt(h.fd, offset + done, static_cast<const char*>(buffer) + done, count - done, err);
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (written) *written = done;
-      return kernel::Fail(kernel::ErrorFromErrno(errno));
+      return kernel::Fail(kernel::ErrorFromErrno(err));
     }
     done += static_cast<DWORD>(n);
   }
@@ -342,11 +310,11 @@ bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
   if (!h.canRead) return kernel::Fail(ERROR_ACCESS_DENIED);
   DWORD done = 0;
   while (done < count) {
-    ssize_t n = ::read(h.fd, static_cast<char*>(buffer) + done, count - done);
+    int err = 0;
+    long n = host::ReadSome(h.fd, static_cast<char*>(buffer) + done, count - done, err);
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (read) *read = done;
-      return kernel::Fail(kernel::ErrorFromErrno(errno));
+      return kernel::Fail(kernel::ErrorFromErrno(err));
     }
     if (n == 0) break;
     done += static_cast<DWORD>(n);
@@ -362,11 +330,11 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
   if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
   DWORD done = 0;
   while (done < count) {
-    ssize_t n = ::write(h.fd, static_cast<const char*>(buffer) + done, count - done);
+    int err = 0;
+    long n = host::WriteSome(h.fd, static_cast<const char*>(buffer) + done, count - done, err);
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (written) *written = done;
-      return kernel::Fail(kernel::ErrorFromErrno(errno));
+      return kernel::Fail(kernel::ErrorFromErrno(err));
     }
     done += static_cast<DWORD>(n);
   }
@@ -379,18 +347,17 @@ bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosit
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
   std::int64_t base = 0;
   if (method == FILE_CURRENT) {
-    base = ::lseek(h.fd, 0, SEEK_CUR);
+    if (int err = host::PositionOf(h.fd, base); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   } else if (method == FILE_END) {
-    struct stat st;
-    if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
-    base = st.st_size;
+    host::OpenFileStatus st;
+    if (int err = host::StatusOfOpen(h.fd, st); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
+    base = st.size;
   } else if (method != FILE_BEGIN) {
     return kernel::Fail(ERROR_INVALID_PARAMETER);
   }
-  if (base < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
   std::int64_t target = base + distance;
   if (target < 0) return kernel::Fail(ERROR_NEGATIVE_SEEK);
-  if (::lseek(h.fd, static_cast<off_t>(target), SEEK_SET) < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (int err = host::MoveTo(h.fd, target); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   if (newPosition) *newPosition = target;
   return true;
 }
@@ -398,9 +365,9 @@ bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosit
 bool GetFileSizeEx(HANDLE file, std::int64_t* size) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
-  struct stat st;
-  if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
-  if (size) *size = st.st_size;
+  host::OpenFileStatus st;
+  if (int err = host::StatusOfOpen(h.fd, st); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
+  if (size) *size = st.size;
   return true;
 }
 
@@ -408,8 +375,10 @@ bool SetEndOfFile(HANDLE file) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
   if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
-  off_t pos = ::lseek(h.fd, 0, SEEK_CUR);
-  if (pos < 0 || ::ftruncate(h.fd, pos) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  std::int64_t pos = 0;
+  int err = host::PositionOf(h.fd, pos);
+  if (err == 0) err = host::SetLength(h.fd, pos);
+  if (err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   return true;
 }
 
@@ -417,7 +386,7 @@ bool FlushFileBuffers(HANDLE file) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
   if (!h.canWrite) return kernel::Fail(ERROR_ACCESS_DENIED);
-  if (::fdatasync(h.fd) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (int err = host::SyncData(h.fd); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   return true;
 }
 
@@ -433,7 +402,7 @@ bool CloseHandle(HANDLE handle) {
     if (!Handles().Erase(handle, closed)) return kernel::Fail(ERROR_INVALID_HANDLE);
     fd = closed.fd;
   }
-  ::close(fd);  // the locks of this open go with it
+  host::CloseFile(fd);  // the locks of this open go with it
   return true;
 }
 
@@ -443,7 +412,7 @@ void CloseAllHandles() {
     std::lock_guard<std::mutex> lock(handleMutex);
     all = Handles().TakeAll();
   }
-  for (auto& [value, h] : all) ::close(h.fd);
+  for (auto& [value, h] : all) host::CloseFile(h.fd);
   kernel::CloseAllSearches();
 }
 
@@ -454,23 +423,28 @@ namespace win {
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
-  struct stat st;
-  if (::fstat(h.fd, &st) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  host::OpenFileStatus st;
+  if (int err = host::StatusOfOpen(h.fd, st); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   BY_HANDLE_FILE_INFORMATION out;
-  out.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-  if (!(st.st_mode & S_IWUSR)) out.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  out.dwFileAttributes = st.folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  if (!st.ownerMayWrite) out.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
   if (out.dwFileAttributes == 0) out.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-  out.ftCreationTime = kernel::FileTimeOf(st.st_mtim);
-  out.ftLastAccessTime = kernel::FileTimeOf(st.st_atim);
-  out.ftLastWriteTime = kernel::FileTimeOf(st.st_mtim);
+  struct timespec modified = {}, accessed = {};
+  modified.tv_sec = static_cast<std::time_t>(st.modifiedSeconds);
+  modified.tv_nsec = st.modifiedNanoseconds;
+  accessed.tv_sec = static_cast<std::time_t>(st.accessedSeconds);
+  accessed.tv_nsec = st.accessedNanoseconds;
+  out.ftCreationTime = kernel::FileTimeOf(modified);
+  out.ftLastAccessTime = kernel::FileTimeOf(accessed);
+  out.ftLastWriteTime = kernel::FileTimeOf(modified);
   // The device number folded into the 32 bits of a volume serial number.
-  std::uint64_t dev = static_cast<std::uint64_t>(st.st_dev);
+  std::uint64_t dev = st.device;
   out.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
-  std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t size = static_cast<std::uint64_t>(st.size);
   out.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   out.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
-  out.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
-  std::uint64_t ino = static_cast<std::uint64_t>(st.st_ino);
+  out.nNumberOfLinks = static_cast<DWORD>(st.links);
+  std::uint64_t ino = st.inode;
   out.nFileIndexHigh = static_cast<DWORD>(ino >> 32);
   out.nFileIndexLow = static_cast<DWORD>(ino & 0xFFFFFFFFu);
   info = out;
