@@ -133,7 +133,9 @@ inline constexpr DWORD TRUNCATE_EXISTING = 5;
 // Sharing is honoured between all processes of the layer (open-file-description
 // locks): an open that conflicts with another open's access or sharing fails with
 // ERROR_SHARING_VIOLATION, as do deletions and renames of a file held without
-// FILE_SHARE_DELETE.
+// FILE_SHARE_DELETE. A read-only open that shares everything is refused by a file
+// held without sharing reading, but it leaves no mark of its own: a later open that
+// denies reading is not held back by it (walks open every file this way).
 HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation);
 bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read);
 bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written);
@@ -145,6 +147,9 @@ inline constexpr DWORD FILE_CURRENT = 1;
 inline constexpr DWORD FILE_END = 2;
 bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD method);
 bool GetFileSizeEx(HANDLE file, std::int64_t* size);
+// The length the file had as it was opened, without asking the file again where the
+// open learned it (read-only opens of plain files), else as GetFileSizeEx.
+bool GetFileSizeAsOpened(HANDLE file, std::int64_t* size);
 bool SetEndOfFile(HANDLE file);
 // Waits until what was written through the handle is on the disk.
 bool FlushFileBuffers(HANDLE file);

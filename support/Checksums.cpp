@@ -96,12 +96,17 @@ std::int32_t Finish(std::uint32_t crc) { return static_cast<std::int32_t>(~crc);
 // fails or the file ends early.
 bool AddFileRange(win::HANDLE file, std::int64_t offset, std::int64_t count, std::uint32_t& crc,
                   std::vector<unsigned char>& buffer) {
+  unsigned char small[1024];  // a fingerprint's blocks need no room from the heap
   while (count > 0) {
     win::DWORD want = static_cast<win::DWORD>(std::min<std::int64_t>(count, kChunk));
-    if (buffer.size() < want) buffer.resize(want);
+    unsigned char* room = small;
+    if (want > sizeof small) {
+      if (buffer.size() < want) buffer.resize(want);
+      room = buffer.data();
+    }
     win::DWORD got = 0;
-    if (!win::ReadFileAt(file, offset, buffer.data(), want, &got) || got == 0) return false;
-    crc = UpdateAnsiCRC(crc, buffer.data(), got);
+    if (!win::ReadFileAt(file, offset, room, want, &got) || got == 0) return false;
+    crc = UpdateAnsiCRC(crc, room, got);
     offset += got;
     count -= got;
   }
@@ -151,11 +156,12 @@ std::optional<std::int32_t> FingerprintOfOpenFile(win::HANDLE file, std::int32_t
   return Finish(crc);
 }
 
-// Files shorter than this are read whole by one request, whose end gives their
-// length; longer ones keep the request's first bytes as their head block.
-constexpr win::DWORD kWholeRead = 8192;
+// Files up to this long are read whole by one request; longer ones give their
+// head and tail blocks alone.
+constexpr std::int64_t kWholeRead = 8192;
 
-constexpr win::DWORD kReadShare = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE;
+// A reader that shares everything: the walks hold nobody back while they read.
+constexpr win::DWORD kReadShare = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
 
 }  // namespace
 
@@ -236,9 +242,9 @@ std::int32_t FullFileCRC(const Text& path) {
 
 std::int32_t FastCRC(const Text& path, std::int32_t blockSize) { return FastCRCAndLength(path, blockSize, false).crc; }
 
-// The length comes from the open file when it opens, so a walk opens each file once;
-// one that cannot be opened is still looked up by its path. A file shorter than
-// kWholeRead is read whole at once, and where the reading ended is its length.
+// The length is the one the open learned, so a walk asks each file once; one that
+// cannot be opened is still looked up by its path. A file that fits one read is read
+// whole, and where the reading ended is its length (it may have shrunk meanwhile).
 FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wantLength) {
   FastCRCResult result;
   win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
@@ -247,35 +253,25 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
     return result;
   }
   const std::int64_t block = blockSize <= 0 ? 512 : blockSize;
-  unsigned char bytes[kWholeRead];
-  win::DWORD got = 0;
-  const bool headRead = 2 * block + 1 <= kWholeRead && win::ReadFileAt(file, 0, bytes, kWholeRead, &got);
-  if (headRead && got < kWholeRead) {
-    result.crc = FingerprintOfBytes(bytes, got, block);
-    result.read = true;
-    if (wantLength) result.length = got;
-    win::CloseHandle(file);
-    return result;
-  }
   std::int64_t size = 0;
-  bool sized = win::GetFileSizeEx(file, &size) && size >= 0;
-  if (wantLength) result.length = sized ? std::optional<std::int64_t>(size) : win::GetFileLength(path);
-  if (!sized) {
+  if (!win::GetFileSizeAsOpened(file, &size) || size < 0) {
     result.crc = 0;
-  } else if (headRead && size > block) {
-    // The head block is read already; the tail comes from the bytes read too when
-    // the file is no longer than they are.
-    std::uint32_t crc = UpdateAnsiCRC(kStart, bytes, static_cast<std::size_t>(block));
-    std::vector<unsigned char> buffer;
-    bool ok = true;
-    if (size - 1 <= static_cast<std::int64_t>(got)) crc = UpdateAnsiCRC(crc, bytes + (size - block - 1), block);
-    else ok = AddFileRange(file, size - block - 1, block, crc, buffer);
-    result.crc = ok ? Finish(AddLengthText(crc, size)) : 0;
-    result.read = ok;
+    if (wantLength) result.length = win::GetFileLength(path);
+  } else if (size <= kWholeRead) {
+    unsigned char bytes[kWholeRead];
+    win::DWORD got = 0;
+    if (size == 0 || win::ReadFileAt(file, 0, bytes, static_cast<win::DWORD>(size), &got)) {
+      result.crc = FingerprintOfBytes(bytes, got, block);
+      result.read = true;
+      if (wantLength) result.length = got;
+    } else if (wantLength) {
+      result.length = size;
+    }
   } else {
     std::optional<std::int32_t> crc = FingerprintOfOpenFile(file, blockSize, size);
     result.crc = crc.value_or(0);
     result.read = crc.has_value();
+    if (wantLength) result.length = size;
   }
   win::CloseHandle(file);
   return result;

@@ -230,7 +230,15 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   }
   Wants w = WantsOf(access, share);
   bool sharingApplies = w.access[0] || w.access[1] || w.access[2];
-  if (sharingApplies) {
+  if (access == GENERIC_READ && share == (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+    // A reader that shares everything holds nobody back, so it marks nothing: one
+    // look at the byte of those who deny reading settles whether it may open.
+    if (Taken(fd, kDenyRead)) {
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (sharingApplies) {
     // Mark, then look: of two opens racing, each sees the other's marks, so neither
     // wins wrongly. A failed open's marks go with its descriptor.
     MarkAll(fd, w);
@@ -368,6 +376,14 @@ bool GetFileSizeEx(HANDLE file, std::int64_t* size) {
   host::OpenFileStatus st;
   if (int err = host::StatusOfOpen(h.fd, st); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
   if (size) *size = st.size;
+  return true;
+}
+
+bool GetFileSizeAsOpened(HANDLE file, std::int64_t* size) {
+  FileHandle h;
+  if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  if (h.openedLength < 0) return GetFileSizeEx(file, size);
+  if (size) *size = h.openedLength;
   return true;
 }
 

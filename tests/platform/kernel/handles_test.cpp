@@ -165,6 +165,30 @@ TEST_F(HandlesTest, AccessIsEnforcedPerHandle) {
   EXPECT_EQ(machine.ReadFile("f.txt"), "abc");
 }
 
+// A reader knows the length its open found without asking the file again; a
+// handle that writes follows the file as it changes.
+TEST_F(HandlesTest, TheLengthAsOpened) {
+  machine.MakeFile("grows.txt", "abc");
+  HANDLE reader = CreateFileA(machine.Path("grows.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  HANDLE writer =
+      CreateFileA(machine.Path("grows.txt"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFileAt(writer, 3, "defg", 4, &n));
+  std::int64_t size = -1;
+  ASSERT_TRUE(GetFileSizeAsOpened(reader, &size));
+  EXPECT_EQ(size, 3);
+  ASSERT_TRUE(GetFileSizeEx(reader, &size));
+  EXPECT_EQ(size, 7);
+  ASSERT_TRUE(GetFileSizeAsOpened(writer, &size));
+  EXPECT_EQ(size, 7);
+  CloseHandle(writer);
+  CloseHandle(reader);
+  EXPECT_FALSE(GetFileSizeAsOpened(reader, &size));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 struct Share {
   DWORD firstAccess, firstShare, secondAccess, secondShare;
   bool secondOpens;
@@ -182,6 +206,10 @@ TEST_F(HandlesTest, SharingBetweenTwoOpens) {
       {D, SR | SW | SD, W, SR | SW, false}, {D, SR | SW | SD, R | W, SR | SW | SD, true},
       {R | W | D, 0, D, SR | SW | SD, false}, {W, SR | SW | SD, R | D, SR | SW | SD, true},
       {W, SR, R | W, SR | SW | SD, false},
+      // A reader that shares everything is kept out only by those who deny reading.
+      {R, 0, R, SR | SW | SD, false},       {W, SW | SD, R, SR | SW | SD, false},
+      {R | W | D, SR, R, SR | SW | SD, true}, {R, SR | SW | SD, R, SR | SW | SD, true},
+      {R, SR | SW | SD, R, SR, true},
   };
   machine.MakeFile("s.txt", "x");
   for (const Share& s : table) {
@@ -280,9 +308,10 @@ TEST_F(HandlesTest, AFileHeldByAnotherProgram) {
   int release = -1;
   pid_t pid = HoldInChild(machine.Path("locked.txt"), GENERIC_READ | GENERIC_WRITE, 0, release);
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(CreateFileA(machine.Path("locked.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  for (DWORD share : {FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}) {
+    EXPECT_EQ(CreateFileA(machine.Path("locked.txt"), GENERIC_READ, share, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << share;
+  }
   EXPECT_FALSE(DeleteFileA(machine.Path("locked.txt")));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   Release(pid, release);
