@@ -104,8 +104,13 @@ win::DWORD ErrorFromErrno(int err) {
   }
 }
 
-bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allowWildcards) {
-  Text t = cp::ThroughAnsi(path);
+namespace {
+
+// The parse stage of a program path, first step: the text through the ANSI page
+// with "/" as "\", refused when empty, of MAX_PATH or more, or a network path;
+// "\\?\C:\..." loses its length-lifting prefix.
+bool PathText(const Text& path, Text& t, win::DWORD& error) {
+  t = cp::ThroughAnsi(path);
   for (char16_t& c : t)
     if (c == u'/') c = u'\\';
   if (t.empty()) {
@@ -117,43 +122,43 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
     error = win::ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
-  // \\?\C:\... is the same path without its length-lifting prefix.
   if (t.size() >= 6 && t.compare(0, 4, u"\\\\?\\") == 0 && IsDriveLetter(t[4]) && t[5] == u':') t.erase(0, 4);
   if (t.size() >= 2 && t[0] == u'\\' && t[1] == u'\\') {
     error = win::ERROR_BAD_NETPATH;  // no network shares on this machine
     return false;
   }
-  // Already full and plain (drive, "\\", names without "." or ".." forms, trailing
-  // dots or blanks, or refused characters), as walks give their paths: as it stands.
-  if (t.size() > 3 && IsDriveLetter(t[0]) && t[1] == u':' && t[2] == u'\\') {
-    bool plain = true;
-    std::size_t start = 3;
-    const std::size_t lastSeparator = t.rfind(u'\\');
-    for (std::size_t i = 3; plain && i <= t.size(); ++i) {
-      if (i < t.size() && t[i] != u'\\') {
-        char16_t c = t[i];
-        bool lastPart = i > lastSeparator;
-        if (BadNameChar(c) && !(allowWildcards && lastPart && (c == u'*' || c == u'?'))) plain = false;
-        continue;
-      }
-      std::size_t length = i - start;
-      if (length == 0 || t[i - 1] == u'.' || t[i - 1] == u' ') plain = false;
-      start = i + 1;
+  return true;
+}
+
+// Already full and plain (drive, "\", names without "." or ".." forms, trailing
+// dots or blanks, or refused characters), as walks give their paths: such a path
+// stands as it is.
+bool PlainFullPath(const Text& t, bool allowWildcards) {
+  if (t.size() <= 3 || !IsDriveLetter(t[0]) || t[1] != u':' || t[2] != u'\\') return false;
+  std::size_t start = 3;
+  const std::size_t lastSeparator = t.rfind(u'\\');
+  for (std::size_t i = 3; i <= t.size(); ++i) {
+    if (i < t.size() && t[i] != u'\\') {
+      char16_t c = t[i];
+      bool lastPart = i > lastSeparator;
+      if (BadNameChar(c) && !(allowWildcards && lastPart && (c == u'*' || c == u'?'))) return false;
+      continue;
     }
-    if (plain) {
-      full = std::move(t);
-      full[0] = UpperAscii(full[0]);
-      return true;  // shorter than MAX_PATH, as checked above
-    }
+    std::size_t length = i - start;
+    if (length == 0 || t[i - 1] == u'.' || t[i - 1] == u' ') return false;
+    start = i + 1;
   }
-  const Text& current = CurrentDirectory();
-  char16_t drive;
-  Text rest;
+  return true;
+}
+
+// The apply stage, first step: the drive and the rooted rest of the path, a
+// relative form taken against the current folder (on the path's drive, for a
+// drive-relative one).
+void AnchorOnDrive(const Text& t, const Text& current, char16_t& drive, Text& rest) {
   if (t.size() >= 2 && t[1] == u':' && IsDriveLetter(t[0])) {
     drive = UpperAscii(t[0]);
     rest = t.substr(2);
     if (rest.empty() || rest[0] != u'\\') {
-      // Drive-relative: against the current folder when it is on that drive.
       Text base = (!current.empty() && UpperAscii(current[0]) == drive) ? current.substr(2) : Text(u"\\");
       rest = base + u"\\" + rest;
     }
@@ -164,7 +169,12 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
     drive = current.empty() ? u'C' : UpperAscii(current[0]);
     rest = (current.size() > 2 ? current.substr(2) : Text(u"\\")) + u"\\" + t;
   }
-  std::vector<Text> parts;
+}
+
+// The names of the rooted rest with "." and ".." folded and, as Win32 does, the
+// trailing dots and blanks of each name dropped (not of a last name that may hold
+// wildcards); a refused character gives ERROR_INVALID_NAME.
+bool FoldNames(const Text& rest, bool allowWildcards, std::vector<Text>& parts, win::DWORD& error) {
   std::size_t pos = 0;
   while (pos <= rest.size()) {
     std::size_t next = rest.find(u'\\', pos);
@@ -179,7 +189,6 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
     }
     bool wild = allowWildcards && last;
     if (!wild) {
-      // Win32 drops trailing dots and blanks of a name.
       while (!part.empty() && (part.back() == u'.' || part.back() == u' ')) part.pop_back();
       if (part.empty()) continue;
     }
@@ -191,6 +200,24 @@ bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allow
     }
     parts.push_back(part);
   }
+  return true;
+}
+
+}  // namespace
+
+bool FullProgramPath(const Text& path, Text& full, win::DWORD& error, bool allowWildcards) {
+  Text t;
+  if (!PathText(path, t, error)) return false;
+  if (PlainFullPath(t, allowWildcards)) {
+    full = std::move(t);
+    full[0] = UpperAscii(full[0]);
+    return true;  // shorter than MAX_PATH, as checked above
+  }
+  char16_t drive;
+  Text rest;
+  AnchorOnDrive(t, CurrentDirectory(), drive, rest);
+  std::vector<Text> parts;
+  if (!FoldNames(rest, allowWildcards, parts, error)) return false;
   full.clear();
   full += drive;
   full += u":";
@@ -736,57 +763,57 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
 
 namespace {
 
-// Resolve's work; remember lets it keep a folder found in another letter case.
-bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember,
-                 bool useKept = true) {
+// The parse stage of a resolution: the path made full, its drive and the number
+// of names below the drive's root.
+struct PathToResolve {
   Text full;
-  if (!FullProgramPath(path, full, error, allowWildcards)) return false;
-  const host::DriveMapping* drive = host::FindDrive(static_cast<char>(full[0]));
-  if (!drive) {
+  const host::DriveMapping* drive = nullptr;
+  std::size_t components = 0;
+};
+
+bool ParseForResolve(const Text& path, bool allowWildcards, PathToResolve& p, win::DWORD& error) {
+  if (!FullProgramPath(path, p.full, error, allowWildcards)) return false;
+  p.drive = host::FindDrive(static_cast<char>(p.full[0]));
+  if (!p.drive) {
     error = win::ERROR_PATH_NOT_FOUND;
     return false;
   }
-  out = HostPath();
-  out.drive = drive->letter;
-  std::string exact;
-  exact.reserve(drive->hostRoot.size() + full.size() + 1);
-  exact = drive->hostRoot;
-  out.isRoot = full.size() <= 3;
-  if (out.isRoot) {
-    out.host = exact;
-    return true;
-  }
-  out.lastName = full.substr(full.rfind(u'\\') + 1);
-  // A folder given in another letter case, found before: its walk is known. While
-  // it is kept, no folder of the exact form can have come into being on the way, so
-  // neither the exact path nor the exact parent needs a look.
-  const auto components = static_cast<std::size_t>(std::count(full.begin() + 2, full.end(), u'\\'));
-  std::size_t known = 0;
-  std::string keptHost;
-  if (useKept && components > 1) {
-    keptHost = ResolvedPrefix(full, components, known);
-    if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
-  }
+  p.components = static_cast<std::size_t>(std::count(p.full.begin() + 2, p.full.end(), u'\\'));
+  return true;
+}
+
+// The path as given, in one conversion: mostly it is there in this very case.
+// exact becomes its host form; true when lstat finds it (out then holds it).
+bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out) {
+  // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
+  exact.reserve(exact.size() + p.full.size());
+  if (exact.empty() || exact.back() != '/') exact += '/';
+  const std::size_t start = exact.size();
+  cp::AppendUtf8(exact, TextView(p.full).substr(3));
+  std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   struct stat st;
-  if (known == 0) {
-    // The path as given, in one conversion: mostly it is there in this very case.
-    // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
-    exact.reserve(exact.size() + full.size());
-    if (exact.empty() || exact.back() != '/') exact += '/';
-    const std::size_t start = exact.size();
-    cp::AppendUtf8(exact, TextView(full).substr(3));
-    std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
-    if (::lstat(exact.c_str(), &st) == 0) {
-      out.host = std::move(exact);
-      out.statKnown = true;
-      out.st = st;
-      return true;
-    }
-  }
-  // The names of the path; below a kept parent only the last one is looked at.
+  if (::lstat(exact.c_str(), &st) != 0) return false;
+  out.host = std::move(exact);
+  out.statKnown = true;
+  out.st = st;
+  return true;
+}
+
+// A walk down the names: the host folder reached, the first name it looks at, and
+// whether a folder on the way was found in another letter case.
+struct NameWalk {
+  std::string current;
+  std::size_t from = 0;
+  bool folderMatched = false;
+  std::string parentHost;  // the last name's folder, kept for remembering
+};
+
+// The walk's names; below a kept parent only the last one is looked at (the
+// others stay empty).
+std::vector<Text> NamesToWalk(const PathToResolve& p, bool lastOnly) {
   std::vector<Text> parts;
-  parts.reserve(components);
-  const bool lastOnly = known > 0 && known + 1 == components;
+  parts.reserve(p.components);
+  const Text& full = p.full;
   for (std::size_t pos = 3; pos < full.size();) {
     std::size_t next = full.find(u'\\', pos);
     if (next == Text::npos) next = full.size();
@@ -794,30 +821,41 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     else parts.push_back(full.substr(pos, next - pos));
     pos = next + 1;
   }
-  std::string current = drive->hostRoot;
-  std::size_t from = 0;
-  bool folderMatched = false;  // a folder on the way was found in another case
-  if (parts.size() > 1) {
-    // Mostly only the last name is missing or in another case (a new file): the
-    // folders above then need no walk of their own.
-    if (known > 0) {
-      current = std::move(keptHost);
-      from = known;
-      folderMatched = known + 1 < parts.size();  // the parent itself is kept too
-    } else {
-      std::string parent = exact.substr(0, exact.rfind('/'));
-      if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        current = parent;
-        from = parts.size() - 1;
-      }
-    }
+  return parts;
+}
+
+// Where the walk starts: mostly only the last name is missing or in another case
+// (a new file), and the folders above then need no walk of their own.
+NameWalk StartOfWalk(const PathToResolve& p, const std::vector<Text>& parts, const std::string& exact,
+                     std::size_t known, std::string& keptHost) {
+  NameWalk walk;
+  walk.current = p.drive->hostRoot;
+  if (parts.size() <= 1) return walk;
+  if (known > 0) {
+    walk.current = std::move(keptHost);
+    walk.from = known;
+    walk.folderMatched = known + 1 < parts.size();  // the parent itself is kept too
+    return walk;
   }
-  std::string parentHost;
-  for (std::size_t i = from; i < parts.size(); ++i) {
+  std::string parent = exact.substr(0, exact.rfind('/'));
+  struct stat st;
+  if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    walk.current = parent;
+    walk.from = parts.size() - 1;
+  }
+  return walk;
+}
+
+// The apply stage's walk: each name looked up in its folder, exactly first, then
+// without regard to case; a missing folder ends it with the rest appended.
+void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remember, NameWalk& walk, HostPath& out) {
+  std::string& current = walk.current;
+  struct stat st;
+  for (std::size_t i = walk.from; i < parts.size(); ++i) {
     std::string given = cp::ToUtf8(parts[i]);
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();
-    if (last && remember && folderMatched) parentHost = current;  // only the remembering below needs it
+    if (last && remember && walk.folderMatched) walk.parentHost = current;  // only the remembering needs it
     if (::lstat(candidate.c_str(), &st) == 0) {
       current = std::move(candidate);
       if (last) {
@@ -831,7 +869,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     std::string match = (lstatError == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
     if (!match.empty()) {
       current = JoinHost(current, match);
-      if (!last) folderMatched = true;
+      if (!last) walk.folderMatched = true;
       continue;
     }
     current = std::move(candidate);
@@ -844,18 +882,56 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
       break;
     }
   }
-  out.host = std::move(current);
-  if (remember && folderMatched && out.parentExists) {
-    // Kept only when a second walk under the watches finds the same folder.
-    std::optional<std::uint64_t> generation = WatchAncestors(drive->hostRoot, parentHost, parts);
-    Text folder = full.substr(0, full.rfind(u'\\'));
-    HostPath again;
-    win::DWORD ignored = 0;
-    struct stat folderStat;
-    if (generation && ResolvePath(folder, again, ignored, false, false) && again.host == parentHost &&
-        ::stat(parentHost.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode))
-      RememberResolved(folder, parentHost, *generation);
+}
+
+bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember,
+                 bool useKept = true);
+
+// A folder found in another letter case is kept only when a second walk under the
+// watches finds the same folder.
+void RememberWalk(const PathToResolve& p, const std::string& parentHost, const std::vector<Text>& parts) {
+  std::optional<std::uint64_t> generation = WatchAncestors(p.drive->hostRoot, parentHost, parts);
+  Text folder = p.full.substr(0, p.full.rfind(u'\\'));
+  HostPath again;
+  win::DWORD ignored = 0;
+  struct stat folderStat;
+  if (generation && ResolvePath(folder, again, ignored, false, false) && again.host == parentHost &&
+      ::stat(parentHost.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode))
+    RememberResolved(folder, parentHost, *generation);
+}
+
+// Resolve's work: the path parsed, then looked up on the host; remember lets it
+// keep a folder found in another letter case.
+bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember, bool useKept) {
+  PathToResolve p;
+  if (!ParseForResolve(path, allowWildcards, p, error)) return false;
+  const host::DriveMapping* drive = p.drive;
+  out = HostPath();
+  out.drive = drive->letter;
+  std::string exact;
+  exact.reserve(drive->hostRoot.size() + p.full.size() + 1);
+  exact = drive->hostRoot;
+  out.isRoot = p.full.size() <= 3;
+  if (out.isRoot) {
+    out.host = exact;
+    return true;
   }
+  out.lastName = p.full.substr(p.full.rfind(u'\\') + 1);
+  // A folder given in another letter case, found before: its walk is known. While
+  // it is kept, no folder of the exact form can have come into being on the way, so
+  // neither the exact path nor the exact parent needs a look.
+  std::size_t known = 0;
+  std::string keptHost;
+  if (useKept && p.components > 1) {
+    keptHost = ResolvedPrefix(p.full, p.components, known);
+    if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
+  }
+  if (known == 0 && LookUpExact(p, exact, out)) return true;
+  const std::vector<Text> parts = NamesToWalk(p, known > 0 && known + 1 == p.components);
+  NameWalk walk = StartOfWalk(p, parts, exact, known, keptHost);
+  WalkNames(parts, allowWildcards, remember, walk, out);
+  out.host = std::move(walk.current);
+  if (remember && walk.folderMatched && out.parentExists) RememberWalk(p, walk.parentHost, parts);
   return true;
 }
 
