@@ -2,6 +2,7 @@
 // once and ends the program.
 #include "foldertools/frmFileBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -128,6 +129,7 @@ void frmFileBase::Form_QueryUnload(int&, int) { QuitProgram(); }
 void frmFileBase::btCreate_Click() {
   SaveListToRegistry(cbPattern, win::HKEY_LOCAL_MACHINE, DoublesPatternListKey);
   std::vector<Text> sources;
+  sources.reserve(static_cast<std::size_t>(std::max(lbSources.ListCount(), 0)));
   for (int i = 0; i < lbSources.ListCount(); ++i) sources.push_back(lbSources.List(i));
   const double count = vb::Val(txFileCount.GetText());
   // A count past the signed 32-bit range skips the run; the pause and the end follow.

@@ -17,6 +17,8 @@ packages+=(qt6-wayland)
 packages+=(qt6-translations-l10n)
 # An X server for the tests of the clipboard on a desktop.
 packages+=(xvfb)
+# The format and tidy checks of CI (scripts/lint).
+packages+=(clang-format clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

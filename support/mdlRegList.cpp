@@ -2,6 +2,8 @@
 // controls and saving them back, one value per entry in list order.
 #include "support/mdlRegList.h"
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "support/ProgramState.h"
 #include "support/Registry.h"
@@ -93,6 +95,7 @@ void LoadListFromRegistry(ui::ListControl& control, std::uint32_t root, const Te
 void SaveListToRegistry(const ui::ListControl& control, std::uint32_t root, const Text& keyPath) {
   Text text = control.GetText();
   std::vector<Text> items;
+  items.reserve(static_cast<std::size_t>(std::max(control.ListCount(), 0)));
   for (int i = 0; i < control.ListCount(); ++i) items.push_back(control.List(i));
 
   win::RegTransaction save(true);

@@ -424,6 +424,7 @@ Text GetShortPathNameA(const Text& path) {
       int err = 0;
       if (ListFolder(folder.host, items, ds, err)) {
         std::vector<Text> names;
+        names.reserve(items.size());
         for (const Listed& item : items) names.push_back(item.name);
         std::vector<Text> shorts = kernel::ShortNames(names);
         for (std::size_t i = 0; i < names.size(); ++i)

@@ -289,7 +289,8 @@ LONG DeliverData(const ValueRow& row, DWORD* type, unsigned char* data, DWORD* d
       *dataLength = size;
       return win::ERROR_MORE_DATA;
     }
-    if (size) std::memcpy(data, row.data.data(), size);
+    // The value's bytes as stored: data is a byte buffer, not a string.
+    if (size) std::memcpy(data, row.data.data(), size);  // NOLINT(bugprone-not-null-terminated-result)
   }
   *dataLength = size;
   return win::ERROR_SUCCESS;

@@ -246,10 +246,10 @@ struct RegStep {
   enum class Kind { OpenKey, DeleteKey, DeleteValue, SetValue };
   Kind kind = Kind::OpenKey;
   std::size_t line = 0;
-  HKEY root = 0;     // the key steps: the key, and its name as written
+  HKEY root = 0;  // the key steps: the key, and its name as written
   Text path;
   Text keyName;
-  Text name;         // the value steps
+  Text name;  // the value steps
   DWORD type = win::REG_SZ;
   std::string data;
 };
@@ -300,7 +300,8 @@ bool ParseValueData(const Text& rest, std::size_t n, RegStep& step, std::string&
   }
   if (rest.rfind(u"dword:", 0) == 0) {
     std::string digits = cp::ToUtf8(rest.substr(6));
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
       error = LineError(n, "bad dword");
       return false;
     }
@@ -320,8 +321,7 @@ bool ParseValueData(const Text& rest, std::size_t n, RegStep& step, std::string&
     if (!kind.empty()) {
       std::string t = cp::ToUtf8(kind);
       if (t.size() < 3 || t.front() != '(' || t.back() != ')' ||
-          t.substr(1, t.size() - 2).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
-          t.size() > 10) {
+          t.substr(1, t.size() - 2).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || t.size() > 10) {
         error = LineError(n, "bad hex type");
         return false;
       }
@@ -426,9 +426,7 @@ bool ApplyRegSteps(const std::vector<RegStep>& steps, std::string& error) {
           return false;
         }
         continue;
-      case RegStep::Kind::DeleteValue:
-        win::RegDeleteValueA(current.key, step.name);
-        continue;
+      case RegStep::Kind::DeleteValue: win::RegDeleteValueA(current.key, step.name); continue;
       case RegStep::Kind::SetValue:
         if (win::LONG rc = win::RegSetValueExA(current.key, step.name, 0, step.type, step.data.data(),
                                                static_cast<DWORD>(step.data.size()))) {

@@ -65,6 +65,7 @@ int OpenWith(const char* key, const std::string& hostPath) {
   if (words.empty()) words.push_back("xdg-open");
   words.push_back(hostPath);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());

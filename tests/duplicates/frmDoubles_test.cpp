@@ -36,7 +36,7 @@ class DoublesWindow : public testing_support::TempPrefixTest {
     StartPath = machine.Path();
   }
   // Runs watch at every servicing of the queue from now on.
-  void Watch(std::function<void()> watch) {
+  void Watch(const std::function<void()>& watch) {
     probe_.Load();
     probe_.tmr.SetInterval(1);
     probe_.tmr.SetEnabled(true);

@@ -46,6 +46,7 @@ TEST_F(KilledCopy, EveryTargetIsWholeOrAbsentAndNoSourceIsLostWithoutACopy) {
   env.push_back("ZEMFO_UI=headless");
   env.push_back("ZEMFO_UI_SCRIPT=" + (data_ / "script.txt").string());
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = ZEMFO_EXE, argument = "/SCH " + Win("src");
@@ -80,7 +81,7 @@ TEST_F(KilledCopy, EveryTargetIsWholeOrAbsentAndNoSourceIsLostWithoutACopy) {
   EXPECT_GE(moved, kFiles / 10 - 1);
   // Whatever else the kill left in the destination is no file of a target's name.
   for (const std::string& name : Names("dst"))
-    if (name.rfind("f", 0) != 0) {
+    if (name.rfind('f', 0) != 0) {
       EXPECT_EQ(name.rfind(".zemfo-copy-", 0), 0u) << name;
     }
 }

@@ -54,7 +54,9 @@ const ChoiceCase kChoices[] = {
     {"NoDisplay", {{"QT_QPA_PLATFORM", ""}}, false},
     {"X11Display", {{"DISPLAY", kFreeX11}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
     {"WaylandDisplay", {{"WAYLAND_DISPLAY", "wayland-77"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
-    {"HeadlessForcedOnADisplay", {{"DISPLAY", kFreeX11}, {"ZEMFO_UI", "headless"}, {"QT_QPA_PLATFORM", "offscreen"}}, false},
+    {"HeadlessForcedOnADisplay",
+     {{"DISPLAY", kFreeX11}, {"ZEMFO_UI", "headless"}, {"QT_QPA_PLATFORM", "offscreen"}},
+     false},
     {"QtForcedWithoutADisplay", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}}, true},
     // Where no display can be opened: headless, and it says so (Qt would end the process).
     {"QtForcedWithNothingToDrawOn", {{"ZEMFO_UI", "qt"}, {"QT_QPA_PLATFORM", ""}}, false, true},

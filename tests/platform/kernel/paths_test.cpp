@@ -47,15 +47,17 @@ TEST_F(PathsTest, CyrillicNamesMatchWithoutRegardToCase) {
 TEST_F(PathsTest, DotsBlanksAndDoubledSeparatorsFold) {
   machine.MakeFile("d/f.txt", "x");
   const std::string want = machine.Host("d/f.txt");
-  for (Text tail : std::vector<Text>{u"\\d\\f.txt", u"\\d\\.\\f.txt", u"\\d\\..\\d\\f.txt", u"\\\\d\\\\f.txt", u"\\d\\f.txt.",
-                    u"\\d\\f.txt  ", u"\\d.\\f.txt", u"\\d \\f.txt. .", u"/d/f.txt"})
+  for (const Text& tail :
+       std::vector<Text>{u"\\d\\f.txt", u"\\d\\.\\f.txt", u"\\d\\..\\d\\f.txt", u"\\\\d\\\\f.txt", u"\\d\\f.txt.",
+                         u"\\d\\f.txt  ", u"\\d.\\f.txt", u"\\d \\f.txt. .", u"/d/f.txt"})
     EXPECT_EQ(host::ToHostPath(machine.Path() + tail), want) << cp::ToUtf8(tail);
   EXPECT_EQ(host::ToHostPath(u"Z:\\..\\..\\usr"), "/usr");  // ".." stops at the root
 }
 
 TEST_F(PathsTest, CharactersWindowsRefusesGiveInvalidName) {
   machine.MakeFolder("d");
-  for (Text name : std::vector<Text>{u"a<b", u"a>b", u"a:b", u"a\"b", u"a|b", u"a?b", u"a*b", u"a\x01" "b", u"tab\tx"}) {
+  for (const Text& name :
+       std::vector<Text>{u"a<b", u"a>b", u"a:b", u"a\"b", u"a|b", u"a?b", u"a*b", u"a\001b", u"tab\tx"}) {
     Text path = machine.Path("d") + u"\\" + name;
     EXPECT_EQ(host::ToHostPath(path), std::nullopt) << cp::ToUtf8(name);
     EXPECT_EQ(win::GetFileAttributesA(path), win::INVALID_FILE_ATTRIBUTES);

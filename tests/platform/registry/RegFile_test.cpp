@@ -285,7 +285,8 @@ TEST_F(RegFile, TheToolReadsTheCodePageUnlessTheTextSaysUtf8) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Text text = u"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + c.key + u"]\r\n\"" + c.value + u"\"=\"" + c.data + u"\"\r\n";
+    const Text text = u"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + c.key + u"]\r\n\"" + c.value + u"\"=\"" + c.data +
+                      u"\"\r\n";
     std::string bytes = c.code == Code::Ansi ? cp::ToAnsi(text) : cp::ToUtf8(text);
     if (c.code == Code::Utf8WithMark) bytes.insert(0, "\xEF\xBB\xBF");
     if (c.key == u"Software\\ЛЁВ№") {

@@ -260,7 +260,7 @@ TEST_F(RegistryCalls, KeyWithSubkeysIsDeletedWholeOn9x) {
 
 TEST_F(RegistryCalls, NamesOutsideTheCodePageArriveAsTheirSubstitutes) {
   HKEY key = Create(HKEY_CURRENT_USER, u"Software\\中文");
-  ASSERT_EQ(Set(key, u"名\u0000hidden", std::string("d\0", 2)), 0);
+  ASSERT_EQ(Set(key, Text(u"名\u0000hidden", 8), std::string("d\0", 2)), 0);
   std::vector<Text> names = Names(key);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0], cp::ThroughAnsi(u"名"));
@@ -338,6 +338,7 @@ TEST_F(RegistryCalls, AGroupRolledBackLeavesNoTraceInLaterEnumerations) {
   }  // not committed: v10 stays
   ASSERT_EQ(Set(key, u"new", "x"), 0);
   std::vector<Text> expected;
+  expected.reserve(41);
   for (int i = 0; i < 40; ++i) expected.push_back(cp::Ascii("v" + std::to_string(i)));
   expected.push_back(u"new");
   EXPECT_EQ(Names(key), expected);

@@ -765,6 +765,7 @@ TEST(ScriptOnViews, CtrlAndShiftExtendTheSelectionOfMultiSelectLists) {
   f.Show();
   ui::RunMessageLoop();
   std::vector<bool> sel;
+  sel.reserve(5);
   for (int i = 0; i < 5; ++i) sel.push_back(p.lbItems.Selected(i));
   EXPECT_EQ(sel, (std::vector<bool>{false, true, false, true, false}));
   EXPECT_EQ(p.lbItems.ListIndex(), 2);
