@@ -292,17 +292,20 @@ std::map<std::string, std::string> Files(const std::filesystem::path& root, cons
 }
 
 // The sum of the file sizes below root, to leave out machines too big to copy. The
-// Windows folder of the prefix is left out: its helper programs are the same for
-// every run (twice as big in a sanitizer build), and counting them left runs with
-// a few megabytes of data uncompared there.
+// Windows folder of every prefix in it is left out (the run's own, and those of the
+// runs that made its files, such as a list writer's): its helper programs are the
+// same for every run (twice as big in a sanitizer build), and counting them left
+// runs with a few megabytes of data uncompared there.
 std::uintmax_t Size(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
-  const fs::path windows = root / "prefix" / "drive_c" / "WINDOWS";
   std::uintmax_t total = 0;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
-    if (it->path() == windows) {
+    const fs::path& path = it->path();
+    std::error_code ignored;
+    if (path.filename() == "WINDOWS" && path.parent_path().filename() == "drive_c" &&
+        fs::exists(path.parent_path().parent_path() / "platform.conf", ignored)) {
       it.disable_recursion_pending();
       continue;
     }
