@@ -1,7 +1,10 @@
 // The copy engine: the walk, the target naming, the copy with its verification and
 // the move step that deletes a source only when its target holds the same bytes.
+// Within one run no copy replaces a file whose bytes the run must keep.
 #include "copy/CopyEngine.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "checksums/ChecksumFileList.h"
@@ -11,6 +14,7 @@
 #include "support/Collection.h"
 #include "support/FileFinder.h"
 #include "support/FileIO.h"
+#include "support/FileIdentity.h"
 #include "support/PathText.h"
 #include "support/ShellServices.h"
 
@@ -47,33 +51,133 @@ std::optional<Collection> ReadTargetMap(const Text& listPath) {
   return map;
 }
 
+// What a look through an open handle tells of a file: which file it is, its length
+// and its last write.
+struct FileLook {
+  FileIdentity id;
+  std::int64_t length = 0;
+  win::FILETIME lastWrite;
+};
+
+std::optional<FileLook> LookThrough(win::HANDLE file) {
+  win::BY_HANDLE_FILE_INFORMATION info;
+  if (!win::GetFileInformationByHandle(file, info)) return std::nullopt;
+  FileLook look;
+  look.id.volume = info.dwVolumeSerialNumber;
+  look.id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  look.length = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  look.lastWrite = info.ftLastWriteTime;
+  return look;
+}
+
+// A look that needs no read rights.
+std::optional<FileLook> LookAt(const Text& path) {
+  OpenFile file(path, 0);
+  return file.Valid() ? LookThrough(file.Handle()) : std::nullopt;
+}
+
+// The same file, not written to since the first look.
+bool Unchanged(const FileLook& before, const FileLook& now) {
+  return before.id == now.id && before.length == now.length &&
+         before.lastWrite.dwLowDateTime == now.lastWrite.dwLowDateTime &&
+         before.lastWrite.dwHighDateTime == now.lastWrite.dwHighDateTime;
+}
+
 // The equality test of the copy tool (equal lengths and 512-byte fingerprints) for a
-// target that exists, with one opening of each file for its length and its
+// target that exists, with one opening of each file for its look and its
 // fingerprint; a file that cannot be opened is left to FilesAreEqual's own rules.
 // A missing target is never equal here: the callers copy onto it, or count it.
-bool EqualByFastTest(const Text& source, const Text& target, bool& targetExists) {
+struct FastComparison {
+  bool targetExists = false;
+  bool equal = false;
+  std::optional<FileLook> source, target;
+};
+
+FastComparison CompareByFastTest(const Text& source, const Text& target) {
+  FastComparison result;
   OpenFile b(target, win::GENERIC_READ);
   win::DWORD openError = b.Valid() ? win::ERROR_SUCCESS : win::GetLastError();
   // Not found needs no second look; a target that exists but does not open (a
   // folder, one held by another program) is asked about by name.
   bool notFound = openError == win::ERROR_FILE_NOT_FOUND || openError == win::ERROR_PATH_NOT_FOUND;
-  targetExists = b.Valid() || (!notFound && win::PathFileExistsA(target));
-  if (!targetExists) return false;
+  result.targetExists = b.Valid() || (!notFound && win::PathFileExistsA(target));
+  if (!result.targetExists) return result;
+  // A target that cannot be read is still known by what it is.
+  result.target = b.Valid() ? LookThrough(b.Handle()) : LookAt(target);
   OpenFile a(source, win::GENERIC_READ);
-  if (!a.Valid() || !b.Valid()) return FilesAreEqual(source, target);
-  std::int64_t sizeA = 0, sizeB = 0;
-  if (!win::GetFileSizeEx(a.Handle(), &sizeA) || !win::GetFileSizeEx(b.Handle(), &sizeB))
-    return FilesAreEqual(source, target);
-  return sizeA == sizeB && FastCRCOfFile(a.Handle(), kBlock) == FastCRCOfFile(b.Handle(), kBlock);
+  if (a.Valid()) result.source = LookThrough(a.Handle());
+  if (!a.Valid() || !b.Valid() || !result.source || !result.target) {
+    result.equal = FilesAreEqual(source, target);
+    return result;
+  }
+  result.equal = result.source->length == result.target->length &&
+                 FastCRCOfFileOfLength(a.Handle(), kBlock, result.source->length) ==
+                     FastCRCOfFileOfLength(b.Handle(), kBlock, result.target->length);
+  return result;
 }
 
-// A copy is made only when the copy call succeeded and its target exists and
-// equals the source (a missing target would count as an empty file in
-// FilesAreEqual, so an empty source would pass for copied).
-bool CopyIsMade(bool copyCalled, const Text& source, const Text& target) {
-  bool targetExists = false;
-  return copyCalled && EqualByFastTest(source, target, targetExists);
+// True when the target of the comparison is the source file itself.
+bool TargetIsSource(const FastComparison& c, const Text& source, const Text& target) {
+  if (c.source && c.target) return c.source->id == c.target->id;
+  return IsSameFile(source, target);
 }
+
+// After a deletion: the path still reaches the file that was to go. A path that now
+// names another file (a name in another letter case) counts the source as gone.
+bool StillThere(const Text& path, const std::optional<FileLook>& deleted) {
+  OpenFile file(path, 0);
+  if (!file.Valid()) {
+    win::DWORD error = win::GetLastError();
+    if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) return false;
+    return win::PathFileExistsA(path);
+  }
+  std::optional<FileLook> now = LookThrough(file.Handle());
+  return !deleted || !now || now->id == deleted->id;
+}
+
+// The files one run must not copy over: every target that received a source's
+// bytes in this run (or already held them), and every listed source not yet
+// brought over. The sources are looked at once, when a copy onto an existing
+// file first asks; a run into a fresh destination never looks.
+class RunGuard {
+ public:
+  explicit RunGuard(const std::vector<Text>& files) : files_(files), broughtOver_(files.size(), false) {}
+
+  // The target (not the current source itself) is such a file.
+  bool MustKeep(const FileIdentity& target, std::size_t current) {
+    if (placed_.count(target) != 0) return true;
+    LookAtSources(current);
+    auto it = pending_.find(target);
+    return it != pending_.end() && it->second > 0;
+  }
+  // The current source's bytes are now in the target.
+  void Placed(std::size_t current, const std::optional<FileLook>& target) {
+    if (target) placed_.insert(target->id);
+    broughtOver_[current] = true;
+    if (!looked_ || !ids_[current]) return;
+    auto it = pending_.find(*ids_[current]);
+    if (it != pending_.end() && it->second > 0) --it->second;
+  }
+
+ private:
+  void LookAtSources(std::size_t current) {
+    if (looked_) return;
+    looked_ = true;
+    ids_.resize(files_.size());
+    for (std::size_t j = 0; j < files_.size(); ++j) {
+      if (j < current && broughtOver_[j]) continue;
+      ids_[j] = GetFileIdentity(files_[j]);
+      if (ids_[j]) ++pending_[*ids_[j]];
+    }
+  }
+
+  const std::vector<Text>& files_;
+  std::vector<bool> broughtOver_;
+  bool looked_ = false;
+  std::vector<std::optional<FileIdentity>> ids_;
+  std::unordered_map<FileIdentity, int, FileIdentityHash> pending_;
+  std::unordered_set<FileIdentity, FileIdentityHash> placed_;
+};
 
 }  // namespace
 
@@ -85,26 +189,6 @@ bool IsSameFile(const Text& path1, const Text& path2) {
     return false;
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
          ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
-bool FilesHoldSameBytes(const Text& path1, const Text& path2) {
-  OpenFile a(path1, win::GENERIC_READ), b(path2, win::GENERIC_READ);
-  if (!a.Valid() || !b.Valid()) return false;
-  std::int64_t sizeA = 0, sizeB = 0;
-  if (!win::GetFileSizeEx(a.Handle(), &sizeA) || !win::GetFileSizeEx(b.Handle(), &sizeB) || sizeA != sizeB)
-    return false;
-  constexpr win::DWORD kChunk = 1 << 20;
-  std::vector<unsigned char> bufA(kChunk), bufB(kChunk);
-  std::int64_t offset = 0;
-  while (true) {
-    win::DWORD readA = 0, readB = 0;
-    if (!win::ReadFileAt(a.Handle(), offset, bufA.data(), kChunk, &readA)) return false;
-    if (!win::ReadFileAt(b.Handle(), offset, bufB.data(), kChunk, &readB)) return false;
-    if (readA != readB) return false;
-    if (readA == 0) return offset == sizeA;
-    if (!std::equal(bufA.begin(), bufA.begin() + readA, bufB.begin())) return false;
-    offset += readA;
-  }
 }
 
 std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bool moveFiles, bool toRecycleBin,
@@ -125,6 +209,7 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
   FindFiles(source, masks, files, false);
   std::int32_t last = ArrayUpperBound(files);
   if (last >= 0) view.SetProgressMax(last);
+  RunGuard guard(files);
   for (std::int32_t i = 0; i <= last; ++i) {
     const Text& file = files[static_cast<std::size_t>(i)];
     view.ShowStatus(u"Обзор ..." + file, false);
@@ -145,12 +230,30 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
       }
     }
 
-    bool targetExists = false;
+    const bool moving = moveFiles && !reportOnly;
+    // The target as the run finds it, and (moving) the source as it was read.
+    FastComparison found;
     bool needsCopy;
-    if (onlyMissing) needsCopy = !win::PathFileExistsA(target);
-    else needsCopy = !EqualByFastTest(file, target, targetExists);
+    if (onlyMissing) {
+      needsCopy = !win::PathFileExistsA(target);
+      if (!needsCopy && moving) found = CompareByFastTest(file, target);
+    } else {
+      found = CompareByFastTest(file, target);
+      needsCopy = !found.equal;
+    }
+    // Asked only where the target would be replaced, or its source deleted.
+    bool keepTarget = !reportOnly && found.target && (needsCopy || (moving && found.equal)) &&
+                      !TargetIsSource(found, file, target) &&
+                      guard.MustKeep(found.target->id, static_cast<std::size_t>(i));
+    std::optional<FileLook> sourceBefore;
+    if (moving) sourceBefore = found.source ? found.source : LookAt(file);
+
     bool madeNow = false;
-    if (needsCopy) {
+    FastComparison after;
+    if (needsCopy && keepTarget) {
+      // Copying would destroy bytes this run must keep: the source stays.
+      ++errors;
+    } else if (needsCopy) {
       Text folder = FolderOf(target);
       if (folder != lastFolder) {
         lastFolder = folder;
@@ -163,25 +266,55 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         view.AddReportEntry(file);
       } else {
         copyCalled = win::CopyFileA(file, target, false);
-        if (secondDest) win::CopyFileA(file, dest2 + FileNameOf(file), false);
+        if (secondDest) {
+          // The second copy, too, never replaces a file the run must keep, nor the
+          // source itself.
+          Text second = dest2 + FileNameOf(file);
+          std::optional<FileLook> there = LookAt(second);
+          bool clear = !there;
+          if (there) {
+            std::optional<FileLook> self = sourceBefore ? sourceBefore : LookAt(file);
+            clear = !(self && self->id == there->id) && !guard.MustKeep(there->id, static_cast<std::size_t>(i));
+          }
+          if (clear) win::CopyFileA(file, second, false);
+        }
       }
-      madeNow = CopyIsMade(copyCalled, file, target);
-      if (madeNow) ++copied;
-      else ++errors;
-      if (copied % 10 == 0) ui::DoEvents();
-    }
-
-    if (moveFiles && !reportOnly && EqualByFastTest(file, target, targetExists) && !IsSameFile(file, target)) {
-      // The fast test takes two files of one length with the same first and last
-      // blocks for equal: a target this run did not just write is compared whole
-      // before the source, perhaps the only copy of its bytes, goes. A source kept
-      // so is not moved: an error.
-      if (madeNow || FilesHoldSameBytes(file, target)) {
-        if (toRecycleBin) DeleteToRecycleBin(file);
-        else ForceDeleteFile(file, source);  // from the source folder down, through no link
-        if (win::PathFileExistsA(file)) ++errors;
+      // A copy is made only when the copy call succeeded and its target exists and
+      // equals the source (a missing target would count as an empty file in
+      // FilesAreEqual, so an empty source would pass for copied).
+      after = CompareByFastTest(file, target);
+      madeNow = copyCalled && after.equal;
+      if (madeNow) {
+        ++copied;
+        if (!reportOnly) guard.Placed(static_cast<std::size_t>(i), after.target);
       } else {
         ++errors;
+      }
+      if (copied % 10 == 0) ui::DoEvents();
+    } else if (!keepTarget && found.equal) {
+      guard.Placed(static_cast<std::size_t>(i), found.target);
+    }
+
+    if (moving) {
+      const FastComparison& now = needsCopy ? after : found;
+      if (now.equal && !TargetIsSource(now, file, target)) {
+        // The fast test takes two files of one length with the same first and last
+        // blocks for equal: a target this run did not just write is compared whole
+        // before the source, perhaps the only copy of its bytes, goes. The source
+        // goes only as it was read: one written to meanwhile may hold bytes its
+        // copy lacks. A source kept so is not moved: an error.
+        if (keepTarget) {
+          ++errors;
+        } else if (!madeNow && !FilesHoldSameBytes(file, target)) {
+          ++errors;
+        } else if (std::optional<FileLook> sourceNow = LookAt(file);
+                   !sourceBefore || !sourceNow || !Unchanged(*sourceBefore, *sourceNow)) {
+          ++errors;
+        } else {
+          if (toRecycleBin) DeleteToRecycleBin(file);
+          else ForceDeleteFile(file, source);  // from the source folder down, through no link
+          if (StillThere(file, sourceNow)) ++errors;
+        }
       }
     }
   }

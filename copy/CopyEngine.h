@@ -33,13 +33,14 @@ class CopyView {
 // file's checksum before it); dest2 (when not empty) also receives every file that
 // needed copying, by name; moveFiles deletes each source whose target holds the
 // same bytes (to the Recycle Bin with toRecycleBin); a checksum file list at
-// checksumListPath names targets by fast checksum. The result is the number of
-// copies made and verified; CopyErrorCount gets the run's errors.
+// checksumListPath names targets by fast checksum. No copy replaces a file that
+// received a source's bytes in this run, or a listed source not yet brought over:
+// such a source stays and counts as an error, and so does, in a move, a source
+// written to since it was read. The result is the number of copies made and
+// verified; CopyErrorCount gets the run's errors.
 std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bool moveFiles, bool toRecycleBin,
                             Text dest2, Text checksumListPath, CopyView& view);
 
 // True when both paths name one file (any spelling, link or hard link), by the
 // volume and index the platform reports for it.
 bool IsSameFile(const Text& path1, const Text& path2);
-// True when both files can be read and hold the same bytes.
-bool FilesHoldSameBytes(const Text& path1, const Text& path2);

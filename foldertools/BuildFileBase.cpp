@@ -6,6 +6,7 @@
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "support/Checksums.h"
 #include "support/FileFinder.h"
 #include "support/FileIO.h"
 #include "support/PathText.h"
@@ -43,18 +44,24 @@ void BuildFileBase(const std::vector<Text>& sources, Text base, std::int32_t fil
     }
     folder += u'\\';
     for (std::int32_t slot = 0; slot < filesPerFolder; ++slot) {
-      // The slot takes the next file whose name is still free in this folder.
+      // The slot takes the next file whose name is still free in this folder, or
+      // already holds that file's bytes (an earlier run placed it there): such a
+      // file counts as placed, so a second run with the same inputs places nothing.
+      // A name holding other bytes passes its file over.
       Text target;
+      bool inPlace = false;
       for (;;) {
         if (++taken > last) return;
         const Text& file = files[static_cast<std::size_t>(taken)];
         target = folder + (keepNames ? FileNameOf(file) : NumberedFileName(filePrefix, taken, file));
         if (!win::PathFileExistsA(target)) break;
+        inPlace = FilesHoldSameBytes(file, target);
+        if (inPlace) break;
       }
       const Text& file = files[static_cast<std::size_t>(taken)];
-      if (moveFiles)
+      if (!inPlace && moveFiles)
         MoveSingleFile(file, target, false);
-      else
+      else if (!inPlace)
         CopySingleFile(file, target, false);
       if (taken % 100 == 0) {
         progress.SetValue(taken);

@@ -294,6 +294,32 @@ bool FilesAreEqual(const Text& path1, const Text& path2) {
   return FastCRC(path1, 0) == FastCRC(path2, 0);
 }
 
+bool FilesHoldSameBytes(const Text& path1, const Text& path2) {
+  constexpr win::DWORD kShareAll = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
+  win::HANDLE a = win::CreateFileA(path1, win::GENERIC_READ, kShareAll, win::OPEN_EXISTING);
+  win::HANDLE b = win::CreateFileA(path2, win::GENERIC_READ, kShareAll, win::OPEN_EXISTING);
+  bool same = a != win::INVALID_HANDLE_VALUE && b != win::INVALID_HANDLE_VALUE;
+  std::int64_t sizeA = 0, sizeB = 0;
+  same = same && win::GetFileSizeEx(a, &sizeA) && win::GetFileSizeEx(b, &sizeB) && sizeA == sizeB;
+  constexpr win::DWORD kChunk = 1 << 20;
+  std::vector<unsigned char> bufA(same ? kChunk : 0), bufB(same ? kChunk : 0);
+  for (std::int64_t offset = 0; same;) {
+    win::DWORD readA = 0, readB = 0;
+    same = win::ReadFileAt(a, offset, bufA.data(), kChunk, &readA) && win::ReadFileAt(b, offset, bufB.data(), kChunk, &readB) &&
+           readA == readB;
+    if (!same) break;
+    if (readA == 0) {
+      same = offset == sizeA;
+      break;
+    }
+    same = std::equal(bufA.begin(), bufA.begin() + readA, bufB.begin());
+    offset += readA;
+  }
+  if (a != win::INVALID_HANDLE_VALUE) win::CloseHandle(a);
+  if (b != win::INVALID_HANDLE_VALUE) win::CloseHandle(b);
+  return same;
+}
+
 void XorWithKey(Text& data, const Text& key) {
   if (data.empty() || key.empty()) return;
   const std::size_t n = data.size();

@@ -45,6 +45,8 @@ std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std
 
 // Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
 bool FilesAreEqual(const Text& path1, const Text& path2);
+// True when both files can be read and hold the same bytes, compared whole.
+bool FilesHoldSameBytes(const Text& path1, const Text& path2);
 
 // Each character's ANSI code exclusive-or'ed with the key's, the key used from its
 // second character on and cycling; its own inverse.

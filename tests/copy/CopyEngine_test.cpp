@@ -203,6 +203,25 @@ TEST_F(CopyEngine, ChecksumListNamesTheTargetAndItsFolderIsCreated) {
   EXPECT_EQ(machine.ReadFile("dst/b.txt"), "not listed");
 }
 
+TEST_F(CopyEngine, ASourceWhoseCopyFailedIsNotCopiedOverLaterInTheRun) {
+  // The list sends the first file where its copy fails, and the second onto the
+  // first file's own place.
+  machine.MakeFile("src/1first.txt", "first, never copied");
+  machine.MakeFile("src/2second.txt", "second");
+  machine.MakeFile("dst/blocked", "a file where the folder should be");
+  std::string first = cp::ToAnsi(ChecksumTextFor(machine.Path("src/1first.txt")));
+  std::string second = cp::ToAnsi(ChecksumTextFor(machine.Path("src/2second.txt")));
+  machine.MakeFile("list.zfl", cp::ToAnsi(machine.Path("dst/blocked/1first.txt")) + ";" + first + "\r\n" +
+                                   cp::ToAnsi(machine.Path("src/1first.txt")) + ";" + second + "\r\n");
+  Options o;
+  o.move = true;
+  o.list = machine.Path("list.zfl");
+  EXPECT_EQ(Run("src", "dst", o), 0);
+  EXPECT_EQ(CopyErrorCount, 2);
+  EXPECT_EQ(machine.ReadFile("src/1first.txt"), "first, never copied");
+  EXPECT_EQ(machine.ReadFile("src/2second.txt"), "second");
+}
+
 TEST_F(CopyEngine, MoveDeletesSourcesWhoseTargetsHoldTheirBytesAndKeepsTheRest) {
   machine.MakeFile("src/copied.txt", "copied now");
   machine.MakeFile("src/equal.txt", "equal already");

@@ -105,6 +105,32 @@ TEST_F(FileBase, ASecondRunFindsEveryNameTakenAndPlacesNothing) {
   EXPECT_EQ(machine_.ReadFile("base/BFx00000000/FLx00000002.txt"), "changed by the user");
 }
 
+TEST_F(FileBase, ASecondRunOverFullFoldersFindsEveryFileInPlaceAndPlacesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    std::string third;  // the name of file 3 in the second folder
+  };
+  const Case cases[] = {
+      {"numbered names", {}, "FLx00000003.txt"},
+      {"kept names", {"check frmFileBase.opSaveFileNames 1"}, "f0003.txt"},
+  };
+  Files("src", 10);
+  for (const Case& c : cases) {
+    std::string base = std::string("base-") + (c.settings.empty() ? "numbered" : "kept");
+    Strings settings = c.settings;
+    settings.insert(settings.end(), {"set frmFileBase.txFileCount 3", "set frmFileBase.txBaseLocation " + T(base)});
+    Build("src", settings);
+    ASSERT_EQ(machine_.List(base).size(), 4u) << c.name;
+    Build("src", settings);
+    EXPECT_EQ(machine_.List(base), (Strings{"BFx00000000", "BFx00000001", "BFx00000002", "BFx00000003"})) << c.name;
+    for (const char* folder : {"BFx00000000", "BFx00000001", "BFx00000002"})
+      EXPECT_EQ(machine_.List(base + "/" + folder).size(), 3u) << c.name << " " << folder;
+    EXPECT_EQ(machine_.List(base + "/BFx00000003").size(), 1u) << c.name;
+    EXPECT_EQ(machine_.ReadFile(base + "/BFx00000001/" + c.third), "f0003.txt") << c.name;
+  }
+}
+
 TEST_F(FileBase, TheBaseInsideTheSourceDoesNotTakeItsNewFilesAgain) {
   Files("src", 4);
   Build("src", {"set frmFileBase.txFileCount 2"});
