@@ -57,7 +57,6 @@ inline std::vector<int> TreeSizes() { return Large() ? std::vector<int>{10000, 1
 struct Outcome {
   double wall = 0;    // seconds
   double cpu = 0;     // user and system seconds of the process and its threads
-  double peakMB = 0;  // largest resident set
   int status = -1;    // exit status, -1 when it did not exit or could not start
 };
 
@@ -95,7 +94,6 @@ inline Outcome Run(const std::vector<std::string>& argv, const Environment& env 
   out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   out.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  out.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
 }
@@ -132,11 +130,12 @@ inline int FileCount(const fs::path& root) {
   return count;
 }
 
-// The file lengths of the mix: a third under 1 KB, a third 1 to 8 KB, a third
-// 8 to 64 KB; the i-th file of a tree always gets the same length.
+// The file lengths of the mix: a third under 1 KB, a third 1 to 8 KB, a third 8 to
+// 64 KB; the i-th file of a tree always gets the same length. At least 8 bytes, so
+// that the file's number written into it keeps it unlike every other.
 inline std::size_t MixedLength(std::mt19937_64& random, int i) {
   switch (i % 3) {
-    case 0: return 1 + random() % 1023;
+    case 0: return 8 + random() % 1016;
     case 1: return 1024 + random() % (8192 - 1024);
     default: return 8192 + random() % (65536 - 8192);
   }
@@ -163,8 +162,8 @@ inline const std::vector<std::string>& Words() {
 constexpr const char* kNeedle = "needle";
 
 // files files in folders of 100, ten folders to a parent (root/g0/d00/f000.dat ...).
-// Random content differs in every file, except that copiesPercent of the files repeat
-// an earlier one; text content holds the needle, in some letter
+// Random content differs in every file (each holds its number), except that
+// copiesPercent of the files repeat an earlier one; text content holds the needle, in some letter
 // case, in one file of twenty.
 inline Tree MakeTree(const fs::path& root, int files, Content content, int copiesPercent = 0, unsigned seed = 2027) {
   Tree tree;
@@ -199,6 +198,8 @@ inline Tree MakeTree(const fs::path& root, int files, Content content, int copie
         std::uint64_t r = random();
         std::memcpy(&bytes[b], &r, std::min<std::size_t>(8, length - b));
       }
+      const std::uint64_t number = static_cast<std::uint64_t>(i);
+      std::memcpy(&bytes[0], &number, sizeof number);
     } else {
       while (bytes.size() < length) bytes += Words()[random() % Words().size()] + (random() % 12 ? " " : "\r\n");
       bytes.resize(length);
@@ -300,7 +301,6 @@ struct Side {
 
 struct Pairing {
   std::vector<double> wallA, wallB, cpuA, cpuB;
-  double peakA = 0, peakB = 0;
   std::string failed;  // the side whose run or check failed, empty when all went well
 };
 
@@ -319,8 +319,6 @@ inline Pairing Alternate(const Side& a, const Side& b, int rounds = Rounds()) {
       bool first = side == &a;
       (first ? p.wallA : p.wallB).push_back(o.wall);
       (first ? p.cpuA : p.cpuB).push_back(o.cpu);
-      double& peak = first ? p.peakA : p.peakB;
-      peak = std::max(peak, o.peakMB);
     }
   }
   return p;
@@ -350,7 +348,6 @@ inline void Report(benchmark::State& state, const Side& a, const Side& b, const 
     state.counters[b.name + "_cpu_ms"] = Median(p.cpuB) * 1000;
     state.counters["cpu_ratio"] = PairRatio(p.cpuA, p.cpuB);
   }
-  state.counters[a.name + "_peak_MB"] = p.peakA;
 }
 
 // System calls of one run under strace -f -c; 0 when strace is missing or the run failed.
@@ -374,6 +371,18 @@ inline double SystemCalls(const Scratch& scratch, const std::vector<std::string>
   return calls;
 }
 
+// The peak resident memory of one run in MB, from /usr/bin/time (package time): the
+// rusage of a child started straight from this process would count this process's
+// pages, which the child shares until it starts its program. 0 when time is missing.
+inline double PeakMB(const fs::path& scratchFile, const std::vector<std::string>& command, const Environment& env = {}) {
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", scratchFile.string()};
+  timed.insert(timed.end(), command.begin(), command.end());
+  Outcome o = Run(timed, env);
+  long kilobytes = 0;
+  std::ifstream(scratchFile) >> kilobytes;
+  return o.status < 0 ? 0 : static_cast<double>(kilobytes) / 1024.0;
+}
+
 // One command for counting system calls: what it needs first, the command, its environment.
 struct Counted {
   std::function<void()> prepare = [] {};
@@ -383,9 +392,9 @@ struct Counted {
 
 // The system calls per file of a side: a run on the tree less a run on an empty
 // tree (the process's start and end), over the files. ZEMFO_BENCH_STRACE_DIR, when
-// set, keeps the tree run's strace table there under the counter's name.
+// set, keeps the tree run's strace table there under label (or the counter's name).
 inline void CallsPerFile(benchmark::State& state, const Scratch& scratch, const std::string& counter, int files,
-                         const Counted& onTree, const Counted& onEmpty) {
+                         const Counted& onTree, const Counted& onEmpty, const std::string& label = {}) {
   if (!CountCalls() || files <= 0) return;
   std::string table;
   onTree.prepare();
@@ -394,8 +403,9 @@ inline void CallsPerFile(benchmark::State& state, const Scratch& scratch, const 
   onEmpty.prepare();
   double fixed = SystemCalls(scratch, onEmpty.command, onEmpty.env);
   state.counters[counter] = (calls - fixed) / files;
-  if (const char* dir = std::getenv("ZEMFO_BENCH_STRACE_DIR"); dir && *dir)
-    WriteFile(fs::path(dir) / (counter + "-" + std::to_string(files) + ".txt"), table);
+  if (const char* dir = std::getenv("ZEMFO_BENCH_STRACE_DIR"); dir && *dir) {
+    WriteFile(fs::path(dir) / ((label.empty() ? counter : label) + "-" + std::to_string(files) + ".txt"), table);
+  }
 }
 
 // Registers a benchmark once per tree size, one iteration (the rounds are inside).

@@ -1,5 +1,5 @@
 // The copy tool as a user runs it: Zemfo.exe "/SCH " with the window's destination
-// set and the start button clicked, on a tree of 10,000 (or 100,000) files of 0 to
+// set and the start button clicked, on a tree of 10,000 (or 100,000) files of 8 B to
 // 64 KB, alternated with its peer in the same run:
 //   FirstRun   into an empty destination (verified, through the temporary file) vs cp -r
 //   SecondRun  over an equal destination, nothing to copy                        vs rsync -a
@@ -63,7 +63,6 @@ Outcome Sum(const Outcome& a, const Outcome& b) {
   Outcome o = a;
   o.wall += b.wall;
   o.cpu += b.cpu;
-  o.peakMB = std::max(a.peakMB, b.peakMB);
   o.status = a.status != 0 ? a.status : b.status;
   return o;
 }
@@ -87,7 +86,9 @@ void BM_FirstRunAgainstCpR(benchmark::State& state) {
   fs::path emptyOurs = s / "first-empty-zemfo", emptyTheirs = s / "first-empty-cp";
   Counted ourEmpty = OurRun("first-empty", EmptySource(), emptyOurs, false);
   ourEmpty.prepare = [emptyOurs] { Remove(emptyOurs); };
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, ourEmpty);
+  ourRun.prepare();
+  state.counters["zemfo_peak_MB"] = PeakMB(s / "peak.txt", ourRun.command, ourRun.env);
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, ourEmpty, "copy-first");
   CallsPerFile(state, s, "cp_calls_per_file", tree.files, cpRun,
                {[emptyTheirs] { Remove(emptyTheirs); }, {"cp", "-r", EmptySource().string(), emptyTheirs.string()}, {}});
   state.counters["files"] = tree.files;
@@ -121,7 +122,8 @@ void BM_SecondRunAgainstRsyncA(benchmark::State& state) {
   for (auto _ : state) Report(state, a, b, Alternate(a, b));
   fs::path emptyOurs = s / "second-empty-zemfo", emptyTheirs = s / "second-empty-rsync";
   fs::create_directories(emptyOurs);
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("second-empty", EmptySource(), emptyOurs, false));
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("second-empty", EmptySource(), emptyOurs, false),
+               "copy-second");
   CallsPerFile(state, s, "rsync_calls_per_file", tree.files, rsync,
                {[] {}, {"rsync", "-a", EmptySource().string() + "/", emptyTheirs.string() + "/"}, {}});
   state.counters["files"] = tree.files;
@@ -161,7 +163,7 @@ void BM_MoveAgainstCpRAndRmRf(benchmark::State& state) {
   fs::path emptyOurs = s / "move-empty-zemfo";
   Counted ourEmpty = OurRun("move-empty", EmptySource(), emptyOurs, true);
   ourEmpty.prepare = [emptyOurs] { Remove(emptyOurs); };
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, ourEmpty);
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, ourEmpty, "move");
   state.counters["files"] = tree.files;
   for (const fs::path& left : {ourSource, ours, theirSource, theirs}) Remove(left);
 }

@@ -1,5 +1,5 @@
 // The file-base builder as a user runs it: Zemfo.exe "/TOB " on a tree of 10,000 (or
-// 100,000) files of 0 to 64 KB, the base location set and the button clicked (copying,
+// 100,000) files of 8 B to 64 KB, the base location set and the button clicked (copying,
 // numbered names, 256 files to a folder), alternated with cp -r of the same tree in
 // one run. Counters: medians of each side (ms), the ratio pair by pair, system calls
 // per file.
@@ -58,7 +58,7 @@ void BM_FileBaseAgainstCpR(benchmark::State& state) {
   for (auto _ : state) Report(state, a, b, Alternate(a, b));
   fs::path empty = s / "empty";
   fs::create_directories(empty);
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("base-empty", empty, s / "base-empty"));
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("base-empty", empty, s / "base-empty"), "filebase");
   state.counters["files"] = tree.files;
   Remove(ours);
   Remove(theirs);

@@ -1,5 +1,5 @@
 // The text search as a user runs it: Zemfo.exe "/SRT " with the text typed and the
-// button clicked, on a tree of 10,000 (or 100,000) text files of 0 to 64 KB (Latin and
+// button clicked, on a tree of 10,000 (or 100,000) text files of 8 B to 64 KB (Latin and
 // Cyrillic words in the Windows code page, one file in twenty holding the needle in
 // some letter case), alternated with grep -ril (one thread each) in one run; rg -il -j1
 // beside it. The same search in this process shows where the time goes under a
@@ -78,9 +78,10 @@ void BM_SearchAgainstGrep(benchmark::State& state) {
   a.run = [ourRun] { return Run(ourRun.command, ourRun.env); };
   Side grep = Peer("grep_ril", {"grep", "-ril", kNeedle, tree.root.string()});
   for (auto _ : state) Report(state, a, grep, Alternate(a, grep), true);
+  state.counters["zemfo_peak_MB"] = PeakMB(s / "peak.txt", ourRun.command, ourRun.env);
   fs::path empty = s / "empty";
   fs::create_directories(empty);
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("search-empty", empty));
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("search-empty", empty), "search");
   CallsPerFile(state, s, "grep_calls_per_file", tree.files, {[] {}, {"grep", "-ril", kNeedle, tree.root.string()}, {}},
                {[] {}, {"grep", "-ril", kNeedle, empty.string()}, {}});
   state.counters["files"] = tree.files;
