@@ -35,6 +35,15 @@
 namespace ui::qt {
 
 namespace {
+PaceClock paceClock = nullptr;
+}  // namespace
+
+std::chrono::steady_clock::time_point PaceNow() {
+  return paceClock ? paceClock() : std::chrono::steady_clock::now();
+}
+void SetPaceClock(PaceClock clock) { paceClock = clock; }
+
+namespace {
 
 int syncing = 0;
 
@@ -873,7 +882,7 @@ void FormWindow::Sync(bool full) {
   SyncScope scope;
   // A walk adds rows after every entry: the views take them ten times a second,
   // since a tree view lays out all its rows again for each insertion.
-  auto now = std::chrono::steady_clock::now();
+  auto now = PaceNow();
   bool rows = full || now - rowsSynced_ >= std::chrono::milliseconds(100);
   if (rows) rowsSynced_ = now;
   if (!made_) {

@@ -99,6 +99,12 @@ class FormWindow : public QWidget {
   Form::Region region_{};
 };
 
+// The clock that paces servicing Qt and the lists' rows: the steady clock, or one a
+// test moves by hand (nullptr: the steady clock again).
+using PaceClock = std::chrono::steady_clock::time_point (*)();
+std::chrono::steady_clock::time_point PaceNow();
+void SetPaceClock(PaceClock clock);
+
 // Windows virtual-key codes and Qt keys, both ways (0 / Qt::Key_unknown when none).
 int VirtualKey(int qtKey);
 int QtKey(int virtualKey);

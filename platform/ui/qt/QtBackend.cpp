@@ -312,7 +312,7 @@ class QtBackend : public Backend, public ScriptInput {
   // `full`: the lists' rows too, however recently they were synced (the loop goes
   // idle: the last rows a walk added must show before it waits).
   void Service(bool full = false) {
-    last_ = looked_ = std::chrono::steady_clock::now();
+    last_ = looked_ = PaceNow();
     for (auto& [form, window] : windows_)
       if (form->Visible() || window->isVisible()) window->Sync(full);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -327,7 +327,7 @@ class QtBackend : public Backend, public ScriptInput {
   // serviced every few milliseconds, or at once when input or events wait. Asking
   // glib costs about a microsecond, so it is asked every tenth of a millisecond.
   void Pump() override {
-    auto now = std::chrono::steady_clock::now();
+    auto now = PaceNow();
     if (now - last_ < std::chrono::milliseconds(4)) {
       if (now - looked_ < std::chrono::microseconds(100)) return;
       looked_ = now;

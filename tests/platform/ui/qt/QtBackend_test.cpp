@@ -37,6 +37,7 @@
 #include "platform/kernel.h"
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/qt/FormWindow.h"
 #include "platform/ui/qt/Pictures.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/toolkit.h"
@@ -155,6 +156,8 @@ class frmStrip : public ui::Form {
 class QtBackend : public testing_support::TempPrefixTest {
  protected:
   void SetUp() override {
+    pace = std::chrono::steady_clock::now();
+    ui::qt::SetPaceClock([] { return pace; });
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ui::StartOptions options;
     options.backend = "qt";
@@ -178,13 +181,15 @@ class QtBackend : public testing_support::TempPrefixTest {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete form;
+    ui::qt::SetPaceClock(nullptr);
   }
   // DoEvents services Qt at most every few milliseconds, the lists' rows at most
-  // ten times a second.
+  // ten times a second, by the pace clock, which the tests move by hand.
   static void Service() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    pace += std::chrono::milliseconds(110);
     ui::DoEvents();
   }
+  static inline std::chrono::steady_clock::time_point pace{};
   template <class W>
   W* Widget(const char* name) {
     W* w = window->findChild<W*>(name);
@@ -208,9 +213,12 @@ TEST_F(QtBackend, ButtonClickRunsTheClickHandler) {
 TEST_F(QtBackend, InputQueuedDuringAWalkIsHandledAtTheNextDoEvents) {
   auto* button = Widget<QPushButton>("btGo");
   QPointF at = button->rect().center();
-  // The walk has been under way for a while: Qt is serviced at its own pace.
-  auto begin = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(10)) ui::DoEvents();
+  // The walk has been under way for a while: Qt is serviced at its own pace, last
+  // just now.
+  for (int i = 0; i < 3; ++i) {
+    pace += std::chrono::milliseconds(4);
+    ui::DoEvents();
+  }
   // Made here, posted there: Qt's input devices belong to the main thread.
   std::vector<QEvent*> click;
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
@@ -220,7 +228,11 @@ TEST_F(QtBackend, InputQueuedDuringAWalkIsHandledAtTheNextDoEvents) {
     for (QEvent* event : click) QCoreApplication::postEvent(button, event);
   });
   reader.join();
-  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // Before the look a tenth of a millisecond later, nothing is asked of Qt.
+  pace += std::chrono::microseconds(50);
+  ui::DoEvents();
+  EXPECT_TRUE(form->events.empty());
+  pace += std::chrono::microseconds(150);
   ui::DoEvents();
   EXPECT_EQ(form->events, (std::vector<std::string>{"btGo_Click"}));
 }
@@ -461,7 +473,7 @@ TEST_F(QtBackend, RowsAddedJustBeforeTheLoopWaitsShowWhileItWaits) {
       tmTick.OnTimer = [this] {
         if (++ticks == 1) {
           // The rows were synced just now; the walk adds three more and ends.
-          std::this_thread::sleep_for(std::chrono::milliseconds(110));
+          pace += std::chrono::milliseconds(110);
           ui::DoEvents();
           for (const char16_t* row : {u"a.txt", u"b.txt", u"c.txt"}) lvRows.ListItems().Add(row);
           return;
