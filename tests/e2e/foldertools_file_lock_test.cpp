@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -34,9 +35,16 @@ TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
   alsoQt_ = false;  // two runs at once on one machine, which the Qt run's copy would split
   File("data.bin", "contents");
   const Text path = machine_.Path("data.bin");
-  auto lock = std::async(std::launch::async, [this] {
-    return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "sleep 3000"});
-  });
+  // The lock holds until the test says so; no real time passes in either run.
+  const std::string release = machine_.Root() + "/release";
+  std::future<ProgramRun> lock, erase;
+  struct Release {
+    std::string file;
+    // Ends before the runs' futures: whatever fails, no run is left waiting.
+    ~Release() { std::ofstream(file).put('1'); }
+  } releaseAtEnd{release};
+  lock = std::async(std::launch::async,
+                    [&] { return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "await " + release}); });
   ASSERT_TRUE(BecomesHeld(path));
   // Reading is still allowed; deleting and renaming are refused.
   win::HANDLE reader =
@@ -46,11 +54,19 @@ TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
   EXPECT_FALSE(win::DeleteFileA(path));
   EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(win::MoveFileExA(path, machine_.Path("moved.bin"), 0));
-  // Another run of the program deletes it only once the lock has ended.
-  auto erase = Run("/FLE " + T("data.bin"), {"answer msgbox yes"});
+  // Another run of the program has tried and failed to delete it when it dumps in
+  // its first pause between passes; it deletes it only once the lock has ended.
+  erase = std::async(std::launch::async, [&] {
+    return RunNamed("erase", "/FLE " + T("data.bin"), {"answer msgbox yes", "dump", "await " + release});
+  });
+  bool tried = WaitForDumps("erase", 1, erase);
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(Exists("data.bin"));
+  std::ofstream(release).put('1');
   auto locked = lock.get();
+  auto erased = erase.get();
   EXPECT_EQ(locked.result.exitCode, 0);
-  EXPECT_EQ(erase.exitCode, 0);
+  EXPECT_EQ(erased.result.exitCode, 0);
   EXPECT_FALSE(Exists("data.bin"));
   // The lock's window as it stood.
   const Json* form = nullptr;

@@ -85,7 +85,17 @@ TEST_F(HelperPrograms, BatchAsTheSystemWritesItRunsOnlyWhatItKnows) {
     execle(machine.Host("victim.exe").c_str(), "victim.exe", "60", static_cast<char*>(nullptr), envp);
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both run their image once exec has replaced this test's copy in them.
+  auto Runs = [](pid_t pid, const std::string& image) {
+    std::error_code ec;
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::equivalent("/proc/" + std::to_string(pid) + "/exe", image, ec)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_TRUE(Runs(victim, ours));
+  EXPECT_TRUE(Runs(stranger, machine.Host("victim.exe")));
   std::string lines =
       "taskkill /F /IM victim.exe\r\n"
       "Z:\r\n"
