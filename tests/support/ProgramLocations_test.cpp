@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry.h"
+#include "platform/ui/toolkit.h"
 #include "support/ProgramLocations.h"
 #include "support/Registry.h"
 #include "tests/testing/TempPrefix.h"
+#include "tests/testing/Trace.h"
 
 namespace {
 
@@ -97,12 +100,27 @@ TEST_F(ProgramLocations, FourLetterExtensionLooksUpItsLastThreeLetters) {
   EXPECT_EQ(Output(), "[" + cp::ToUtf8(machine.Path("page.html")) + "]\n");
 }
 
+// Every program started is noted in the window toolkit's trace as it starts, so
+// the trace tells that the others started nothing, without waiting to see.
 TEST_F(ProgramLocations, ProgramsStartThemselvesAndMissingOrUnknownFilesDoNothing) {
+  const std::string trace = machine.Host("trace.jsonl");
+  ui::StartOptions options;
+  options.backend = "headless";
+  options.scriptLines = std::vector<std::string>{};
+  options.traceFile = trace;
+  options.quietLastDump = true;
+  ASSERT_TRUE(ui::Start(options));
+  auto launches = [&] {
+    std::vector<std::string> commands;
+    for (const testing_support::Json& record : testing_support::ReadTrace(trace))
+      if (record["event"].text == "launch") commands.push_back(record["command"].text);
+    return commands;
+  };
   MakeRecorder(machine.Path("tool.exe"));
   RunFile(machine.Path("tool.exe"));
   EXPECT_EQ(Output(), "");  // started with no arguments: nothing printed, but the file written
   EXPECT_TRUE(machine.Exists("out.txt"));
-  std::filesystem::remove(machine.Host("out.txt"));
+  EXPECT_EQ(launches(), std::vector<std::string>{"\"" + cp::ToUtf8(machine.Path("tool.exe")) + "\""});
 
   MakeRecorder(u"C:\\WINDOWS\\system32\\NOTEPAD.EXE");
   machine.MakeFile("noext");
@@ -113,8 +131,7 @@ TEST_F(ProgramLocations, ProgramsStartThemselvesAndMissingOrUnknownFilesDoNothin
   // An upper-case ".EXE" is no program here: its class (exefile) names no program file.
   machine.MakeFile("UPPER.EXE");
   RunFile(machine.Path("UPPER.EXE"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(machine.Exists("out.txt"));
+  EXPECT_EQ(launches().size(), 1u);
 }
 
 }  // namespace
