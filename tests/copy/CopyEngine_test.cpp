@@ -244,6 +244,28 @@ TEST_F(CopyEngine, MoveDeletesSourcesWhoseTargetsHoldTheirBytesAndKeepsTheRest) 
   EXPECT_EQ(CopyErrorCount, 2);
 }
 
+// The source's name, once it has gone, may reach a twin in other letter case that
+// came meanwhile: the move succeeded, and the twin is another file that stays.
+TEST_F(CopyEngine, AMovedSourceWhoseNameNowReachesACaseTwinCountsAsGone) {
+  for (bool toTrash : {false, true}) {
+    SCOPED_TRACE(toTrash ? "to the trash" : "deleted");
+    machine.MakeFile("src/a.txt", "moved");
+    view.onFile = [&](const Text& file) {
+      if (file.ends_with(u"a.txt")) machine.MakeFile("src/A.txt", "unique");
+    };
+    Options o;
+    o.move = true;
+    EXPECT_EQ(CopyFolderTree(machine.Path("src"), machine.Path("dst"), o.masks, o.flatten, o.move, toTrash, o.dest2,
+                             o.list, view),
+              1);
+    EXPECT_EQ(CopyErrorCount, 0);
+    EXPECT_EQ(machine.ReadFile("dst/a.txt"), "moved");
+    EXPECT_EQ(machine.ReadFile("src/A.txt"), "unique");
+    fs::remove_all(machine.Host("src"));
+    fs::remove_all(machine.Host("dst"));
+  }
+}
+
 TEST_F(CopyEngine, AFailedCopyOfAnEmptyFileIsAnError) {
   machine.MakeFile("src/blocked/empty.txt", "");
   machine.MakeFile("src/empty.txt", "");
