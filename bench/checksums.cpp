@@ -13,7 +13,7 @@
 #include "checksums/ChecksumCells.h"
 #include "checksums/frmCRC.h"
 #include "checksums/frmCreateFileList.h"
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/forms.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "support/Checksums.h"
 #include "tests/testing/TempPrefix.h"

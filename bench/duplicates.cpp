@@ -7,7 +7,7 @@
 // system calls per file.
 #include "ProcessBench.h"
 #include "duplicates/frmDoubles.h"
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/ui/toolkit.h"
 #include "support/Checksums.h"
 #include "support/ProgramState.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "tests/testing/TempPrefix.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "checksums/frmCRC.h"
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/ui/commoncontrols.h"
 #include "platform/ui/toolkit.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "support/ProgramState.h"
 #include "support/Registry.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 

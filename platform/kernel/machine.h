@@ -1,5 +1,5 @@
 // The host's side of the kernel: starting the machine on its prefix, platform.conf,
-// the drive table and host paths. Part of platform/host.h.
+// the drive table and host paths. Part of platform/machine.h.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // The host's side of the registry: its database file, write access per root,
-// transaction groups, REGEDIT4 export and import. Part of platform/host.h.
+// transaction groups, REGEDIT4 export and import. Part of platform/machine.h.
 #pragma once
 
 #include <optional>

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "programs/batch/batch.h"

@@ -1,7 +1,7 @@
 // explorer.exe of the prefix: a folder, or the folder of a "/select," item, in the
 // desktop's file manager. Without a path there is nothing to show: the desktop is
 // already there.
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "programs/helper/helper.h"
 

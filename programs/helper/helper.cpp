@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/shell.h"
 
 namespace {

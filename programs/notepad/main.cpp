@@ -1,6 +1,6 @@
 // notepad.exe of the prefix: the file of its command line in the desktop's text
 // editor.
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "programs/helper/helper.h"
 
 int main(int argc, char** argv) {

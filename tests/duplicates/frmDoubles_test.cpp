@@ -7,7 +7,7 @@
 
 #include "duplicates/SourceFolders.h"
 #include "duplicates/frmDoubles.h"
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/ui/toolkit.h"
 #include "support/ProgramState.h"
 #include "tests/testing/TempPrefix.h"

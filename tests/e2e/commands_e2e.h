@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "tests/e2e/checksums_e2e.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "support/Checksums.h"
 #include "support/Registry.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace fuzzing {
 

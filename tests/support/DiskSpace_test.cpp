@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "support/DiskSpace.h"
 #include "tests/testing/DrivesPrefix.h"

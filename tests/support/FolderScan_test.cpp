@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "support/DiskSpace.h"
 #include "support/FolderScan.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "support/OsFamily.h"
 #include "support/mdlKillProcess.h"
 #include "tests/testing/DrivesPrefix.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "tests/testing/TempPrefix.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 
 namespace testing_support {

@@ -49,7 +49,7 @@
 #include <QTranslator>
 #include <QWindow>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/qt/FormWindow.h"

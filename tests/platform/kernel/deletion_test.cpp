@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "tests/testing/HeldFile.h"
 #include "tests/testing/HostFixtures.h"
 #include "tests/testing/TempPrefix.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "tests/testing/DrivesPrefix.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "tests/testing/DrivesPrefix.h"
 

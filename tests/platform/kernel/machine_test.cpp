@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::TempPrefix;

@@ -12,7 +12,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel/internal.h"
 #include "tests/testing/TempPrefix.h"
 

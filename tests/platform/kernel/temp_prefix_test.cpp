@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::TempPrefix;

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "tests/testing/HostFixtures.h"
 #include "tests/testing/TempPrefix.h"

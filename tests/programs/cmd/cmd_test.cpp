@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
 #include "tests/testing/TempPrefix.h"
