@@ -42,16 +42,24 @@ void FingerprintAhead::Work() {
   std::size_t i = 0;
   while (!stop_.load(std::memory_order_relaxed) && Take(i)) {
     Fill(i);
-    state_[i].store(kReady, std::memory_order_release);
-    state_[i].notify_all();
+    Publish(i);
   }
+}
+
+void FingerprintAhead::Publish(std::size_t i) {
+  // Both sides store, then load the other's flag (sequentially consistent): either
+  // the search sees the position ready, or this helper sees it awaited and wakes it.
+  state_[i].store(kReady, std::memory_order_seq_cst);
+  if (awaited_.load(std::memory_order_seq_cst) != i) return;
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  ready_.notify_one();
 }
 
 void FingerprintAhead::Fill(std::size_t i) {
   // Only a plain file has an identity: the platform opens no device, pipe or socket.
-  identities_[i] = GetFileIdentity(files_[i]);
+  FastCRCIdentityResult fingerprint = FastCRCAndIdentity(files_[i], blockSize_);
+  identities_[i] = fingerprint.identity;
   if (!identities_[i]) return;
-  FastCRCResult fingerprint = FastCRCAndLength(files_[i], blockSize_);
   values_[i] = fingerprint.crc;
   known_[i] = fingerprint.read || fingerprint.length == std::optional<std::int64_t>(0);
 }
@@ -63,8 +71,19 @@ void FingerprintAhead::WaitFor(std::size_t i) {
     state_[i].store(kReady, std::memory_order_release);
     return;
   }
-  for (std::uint8_t s = state_[i].load(std::memory_order_acquire); s != kReady; s = state_[i].load(std::memory_order_acquire))
-    state_[i].wait(s, std::memory_order_acquire);
+  if (expected == kReady) return;
+  // A helper has it in hand: rather than sleep, the search works on a later file
+  // meanwhile, and sleeps only when none is left to take.
+  std::size_t other = 0;
+  while (state_[i].load(std::memory_order_acquire) != kReady && Take(other)) {
+    Fill(other);
+    state_[other].store(kReady, std::memory_order_release);
+  }
+  if (state_[i].load(std::memory_order_acquire) == kReady) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  awaited_.store(i, std::memory_order_seq_cst);
+  while (state_[i].load(std::memory_order_seq_cst) != kReady) ready_.wait(lock);
+  awaited_.store(kNobody, std::memory_order_relaxed);
 }
 
 std::int32_t FingerprintAhead::Checksum(std::size_t i) {

@@ -1,11 +1,14 @@
 // Fast checksums and identities of a file list worked out ahead of the search on
-// helper threads: the search takes them in list order and waits only for one not
-// ready yet. The helpers touch no window; they only read files.
+// helper threads: the search takes them in list order; while the next one is still
+// in a helper's hands it works on a later one itself, and sleeps only when none is
+// left. The helpers touch no window; they only read files.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,7 +26,7 @@ class FingerprintAhead {
 
   // FastCRC(files[i], blockSize).
   std::int32_t Checksum(std::size_t i);
-  // GetFileIdentity(files[i]), as it was when the checksum was taken.
+  // Which file files[i] reached when its checksum was taken: the file read.
   std::optional<FileIdentity> Identity(std::size_t i);
   // files[i] is a plain file whose content is known: its fingerprint was read, or
   // it is empty. A device, pipe or socket, a file whose bytes cannot be read and
@@ -34,11 +37,15 @@ class FingerprintAhead {
   static unsigned DefaultWorkers();
 
  private:
+  static constexpr std::size_t kNobody = static_cast<std::size_t>(-1);
+
   void Work();
   void Fill(std::size_t i);
   void WaitFor(std::size_t i);
   // Takes the next position nobody has taken; false when none is left.
   bool Take(std::size_t& i);
+  // Marks position i ready and wakes the search when it waits for it.
+  void Publish(std::size_t i);
 
   const std::vector<Text>& files_;
   const std::int32_t blockSize_;
@@ -48,5 +55,10 @@ class FingerprintAhead {
   std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // 0 free, 1 taken, 2 ready
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stop_{false};
+  // The search sleeps on ready_ for one position at a time; a helper takes the lock
+  // only to wake it, so finishing a file costs no system call otherwise.
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::atomic<std::size_t> awaited_{kNobody};
   std::vector<std::thread> threads_;
 };

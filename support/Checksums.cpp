@@ -287,6 +287,45 @@ std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std
   return FingerprintOfOpenFile(file, blockSize, size).value_or(0);
 }
 
+FastCRCIdentityResult FastCRCAndIdentity(const Text& path, std::int32_t blockSize) {
+  FastCRCIdentityResult result;
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_READ, kReadShare, win::OPEN_EXISTING);
+  if (file == win::INVALID_HANDLE_VALUE) {
+    // Held by another program or without read rights: still a file, of a length.
+    result.identity = GetFileIdentity(path);
+    if (result.identity) result.length = win::GetFileLength(path);
+    return result;
+  }
+  win::BY_HANDLE_FILE_INFORMATION info;
+  if (!win::GetFileInformationByHandle(file, info)) {
+    win::CloseHandle(file);
+    return result;
+  }
+  FileIdentity id;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  result.identity = id;
+  const std::int64_t size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  result.length = size;
+  const std::int64_t block = blockSize <= 0 ? 512 : blockSize;
+  if (size <= 2 * block + 1 && size <= static_cast<std::int64_t>(kChunk)) {
+    // Everything the fingerprint covers in one request.
+    thread_local std::vector<unsigned char> bytes;
+    if (bytes.size() <= static_cast<std::size_t>(size)) bytes.resize(static_cast<std::size_t>(size) + 1);
+    win::DWORD got = 0;
+    if (win::ReadFileAt(file, 0, bytes.data(), static_cast<win::DWORD>(size), &got) && got == size) {
+      result.crc = FingerprintOfBytes(bytes.data(), size, block);
+      result.read = true;
+    }
+  } else {
+    std::optional<std::int32_t> crc = FingerprintOfOpenFile(file, blockSize, size);
+    result.crc = crc.value_or(0);
+    result.read = crc.has_value();
+  }
+  win::CloseHandle(file);
+  return result;
+}
+
 bool FilesAreEqual(const Text& path1, const Text& path2) {
   std::int64_t length1 = win::GetFileLength(path1).value_or(0);
   std::int64_t length2 = win::GetFileLength(path2).value_or(0);

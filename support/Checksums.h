@@ -10,6 +10,7 @@
 #include "platform/cpu.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
+#include "support/FileIdentity.h"
 
 // The published CRC-32 table (reflected polynomial 0xEDB88320), filled once.
 extern std::array<std::uint32_t, 256> CRCTable;
@@ -42,6 +43,14 @@ FastCRCResult FastCRCAndLength(const Text& path, std::int32_t blockSize, bool wa
 std::int32_t FastCRCOfFile(win::HANDLE file, std::int32_t blockSize);
 // The same for a file whose length was just taken from the handle.
 std::int32_t FastCRCOfFileOfLength(win::HANDLE file, std::int32_t blockSize, std::int64_t size);
+// FastCRCAndLength with the identity of the file whose bytes were read, both taken
+// through the read handle. A file that cannot be opened for reading has the identity
+// and the length its path reaches; one that changes length while it is read has no
+// fingerprint (read stays false).
+struct FastCRCIdentityResult : FastCRCResult {
+  std::optional<FileIdentity> identity;
+};
+FastCRCIdentityResult FastCRCAndIdentity(const Text& path, std::int32_t blockSize);
 
 // Equal lengths (a missing file counts as 0) and equal 512-byte fingerprints.
 bool FilesAreEqual(const Text& path1, const Text& path2);

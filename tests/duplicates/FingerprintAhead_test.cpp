@@ -95,4 +95,43 @@ TEST_F(FingerprintAheadTest, AFileHeldByAnotherProgramIsUnknown) {
   EXPECT_TRUE(fingerprints.Identity(0));
 }
 
+// With helpers the answers are those worked out one by one, whatever order the
+// search asks in; a search that stops early ends without waiting for the rest.
+TEST_F(FingerprintAheadTest, HelpersGiveTheAnswersOfTheSearchAlone) {
+  std::vector<Text> files;
+  for (int i = 0; i < 1500; ++i) {
+    // Sizes on both sides of the one-read limit, some contents repeated.
+    std::string name = "d" + std::to_string(i / 100) + "/f" + std::to_string(i);
+    std::size_t size = static_cast<std::size_t>(i * 47 % 70001);
+    machine.MakeFile(name, std::string(size, static_cast<char>('a' + i % 7)) + (i % 5 == 0 ? "" : name));
+    files.push_back(machine.Path(name));
+  }
+  files.push_back(machine.Path("missing"));
+  files.push_back(files[3]);  // one file listed twice
+  std::vector<std::int32_t> checksums;
+  std::vector<std::optional<FileIdentity>> identities;
+  std::vector<bool> known;
+  {
+    FingerprintAhead alone(files, 32768, 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      checksums.push_back(alone.Checksum(i));
+      identities.push_back(alone.Identity(i));
+      known.push_back(alone.Known(i));
+      ASSERT_EQ(checksums.back(), FastCRC(files[i], 32768)) << i;
+    }
+  }
+  for (bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "asked from the end" : "asked in list order");
+    FingerprintAhead helped(files, 32768, 8);
+    for (std::size_t n = 0; n < files.size(); ++n) {
+      std::size_t i = backwards ? files.size() - 1 - n : n;
+      ASSERT_EQ(helped.Known(i), known[i]) << i;
+      ASSERT_EQ(helped.Checksum(i), checksums[i]) << i;
+      ASSERT_EQ(helped.Identity(i), identities[i]) << i;
+    }
+  }
+  FingerprintAhead stopped(files, 32768, 8);
+  EXPECT_EQ(stopped.Checksum(0), checksums[0]);
+}
+
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(ChecksumFiles, FullFileCRCOfAGrowingFileEndsAtItsOpeningLength) {
 }
 
 TEST_F(ChecksumFiles, FastCRCFingerprints) {
-  const std::string bytes = Pattern(20000, 3);
+  const std::string bytes = Pattern(70000, 3);
   struct Case {
     std::size_t length;
     std::int32_t block;
@@ -287,12 +287,25 @@ TEST_F(ChecksumFiles, FastCRCFingerprints) {
       {20000, 5000, bytes.substr(0, 5000) + bytes.substr(20000 - 5001, 5000), true},
       {8000, 8500, bytes.substr(0, 8000), false},
       {8193, 4096, bytes.substr(0, 4096) + bytes.substr(8193 - 4097, 4096), true},
+      // Around the span of both blocks, which one read of the whole file covers.
+      {1024, 512, bytes.substr(0, 512) + bytes.substr(1024 - 513, 512), true},
+      {1025, 512, bytes.substr(0, 512) + bytes.substr(1025 - 513, 512), true},
+      {1026, 512, bytes.substr(0, 512) + bytes.substr(1026 - 513, 512), true},
+      {32768, 32768, bytes.substr(0, 32768), false},
+      {32769, 32768, bytes.substr(0, 32768) + bytes.substr(0, 32768), true},
+      {65536, 32768, bytes.substr(0, 32768) + bytes.substr(65536 - 32769, 32768), true},
+      {65537, 32768, bytes.substr(0, 32768) + bytes.substr(65537 - 32769, 32768), true},
+      {65538, 32768, bytes.substr(0, 32768) + bytes.substr(65538 - 32769, 32768), true},
+      {0, 32768, "", false},
   };
   for (const auto& c : cases) {
     const Text path = Write("f" + std::to_string(c.length), bytes.substr(0, c.length));
     Text expected = cp::FromAnsi(c.fingerprint);
     if (c.withLength) expected += u" " + cp::Ascii(std::to_string(c.length));
     EXPECT_EQ(FastCRC(path, c.block), TextCRC(expected)) << c.length << " block " << c.block;
+    FastCRCIdentityResult withIdentity = FastCRCAndIdentity(path, c.block);
+    EXPECT_EQ(withIdentity.crc, TextCRC(expected)) << c.length << " block " << c.block << " with identity";
+    EXPECT_TRUE(withIdentity.read) << c.length << " block " << c.block;
   }
   // With block 512 a file of at most 512 bytes has the same fast and full checksum.
   const Text small = Write("small", bytes.substr(0, 400));
@@ -386,6 +399,40 @@ TEST_F(ChecksumFiles, FastCRCAndLengthAgreeWithTheSeparateCalls) {
   EXPECT_EQ(both.crc, 0);
   EXPECT_FALSE(both.read);
   EXPECT_EQ(both.length, std::optional<std::int64_t>(12));
+}
+
+// The identity comes from the handle the bytes were read through: the same as the
+// path's for every readable file, shared by hard links; a file that cannot be read
+// still has the identity and length of what its path reaches.
+TEST_F(ChecksumFiles, FastCRCAndIdentityNamesTheFileRead) {
+  Write("small", "abc");
+  Write("large", Pattern(70000, 5));
+  Write("empty", "");
+  Write("other", "abc");
+  machine.MakeFolder("folder");
+  ASSERT_EQ(::link(Host("small").c_str(), Host("link").c_str()), 0);
+  for (const char* name : {"small", "large", "empty", "other", "link", "folder", "missing"}) {
+    SCOPED_TRACE(name);
+    const bool file = std::string(name) != "folder" && std::string(name) != "missing";
+    FastCRCIdentityResult both = FastCRCAndIdentity(Path(name), 32768);
+    EXPECT_EQ(both.identity, GetFileIdentity(Path(name)));
+    EXPECT_EQ(both.identity.has_value(), file);
+    EXPECT_EQ(both.length, file ? win::GetFileLength(Path(name)) : std::nullopt);
+    EXPECT_EQ(both.read, file);
+    EXPECT_EQ(both.crc, FastCRC(Path(name), 32768));
+  }
+  EXPECT_EQ(FastCRCAndIdentity(Path("link"), 512).identity, FastCRCAndIdentity(Path("small"), 512).identity);
+  EXPECT_NE(FastCRCAndIdentity(Path("other"), 512).identity, FastCRCAndIdentity(Path("small"), 512).identity);
+
+  const Text held = Write("held", "some content");
+  HeldByAnotherProgram program(held);
+  ASSERT_TRUE(program.Held());
+  FastCRCIdentityResult both = FastCRCAndIdentity(held, 512);
+  EXPECT_EQ(both.crc, 0);
+  EXPECT_FALSE(both.read);
+  EXPECT_EQ(both.length, std::optional<std::int64_t>(12));
+  EXPECT_TRUE(both.identity);
+  EXPECT_EQ(both.identity, GetFileIdentity(held));
 }
 
 TEST_F(ChecksumFiles, FilesAreEqualByLengthAndFingerprint) {
