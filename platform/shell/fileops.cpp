@@ -1,11 +1,9 @@
 // The shell's file operation: deletion to the Recycle Bin or for good.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "platform/host/files.h"
 #include "platform/host/tree.h"
 #include "platform/kernel/machine.h"
 #include "platform/shell.h"
@@ -24,28 +22,24 @@ bool HeldAgainstDeletion(const std::string& hostPath, const struct stat& st) {
     return false;
   }
   if (!S_ISDIR(st.st_mode)) return false;
-  DIR* dir = ::opendir(hostPath.c_str());
-  if (!dir) return false;
-  bool held = false;
-  while (!held) {
-    struct dirent* e = ::readdir(dir);
-    if (!e) break;
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  int err = 0;
+  host::FolderHandle folder = host::OpenFolder(hostPath, err);
+  std::vector<std::string> names;
+  if (!folder.IsOpen() || !host::ListNames(folder, names, err)) return false;
+  for (const std::string& name : names) {
     std::string child = hostPath + "/" + name;
     struct stat cs;
-    if (::lstat(child.c_str(), &cs) == 0) held = HeldAgainstDeletion(child, cs);
+    if (host::LinkStatus(child, cs) == 0 && HeldAgainstDeletion(child, cs)) return true;
   }
-  ::closedir(dir);
-  return held;
+  return false;
 }
 
 win::DWORD DeleteOne(const Text& path, bool toTrash) {
   std::optional<std::string> hostPath = host::ToHostPath(path);
   if (!hostPath) return win::ERROR_INVALID_NAME;
   struct stat st;
-  if (::lstat(hostPath->c_str(), &st) != 0)
-    return errno == ENOTDIR ? win::ERROR_PATH_NOT_FOUND : win::ERROR_FILE_NOT_FOUND;
+  if (const int err = host::LinkStatus(*hostPath, st); err != 0)
+    return err == ENOTDIR ? win::ERROR_PATH_NOT_FOUND : win::ERROR_FILE_NOT_FOUND;
   // A drive's root is never removed.
   if (path.size() <= 3 && path.size() >= 2 && path[1] == u':') return win::ERROR_ACCESS_DENIED;
   if (HeldAgainstDeletion(*hostPath, st)) return win::ERROR_SHARING_VIOLATION;

@@ -1,13 +1,7 @@
 // The Recycle Bin as the freedesktop.org trash: the home trash and the trash
 // folders at the top of other volumes, so the desktop's own trash shows and puts
 // back what the program deleted.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -35,21 +29,6 @@ win::DWORD ErrorOf(int err) {
   }
 }
 
-bool MakeDir(const std::string& path, mode_t mode) {
-  if (::mkdir(path.c_str(), mode) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool MakeDirs(const std::string& path, mode_t mode) {
-  for (std::size_t p = 1; p <= path.size(); ++p) {
-    if (p == path.size() || path[p] == '/') {
-      if (!MakeDir(path.substr(0, p), p == path.size() ? mode : 0777)) return false;
-    }
-  }
-  return true;
-}
-
 std::string Parent(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -66,9 +45,9 @@ std::string BaseName(const std::string& path) {
 std::optional<std::string> Absolute(const std::string& hostPath) {
   std::string path = hostPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  char buf[PATH_MAX];
-  if (!::realpath(Parent(path).c_str(), buf)) return std::nullopt;
-  std::string parent = buf;
+  std::optional<std::string> resolved = host::ResolvedPath(Parent(path));
+  if (!resolved) return std::nullopt;
+  const std::string& parent = *resolved;
   std::string name = BaseName(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   return parent == "/" ? "/" + name : parent + "/" + name;
@@ -113,23 +92,6 @@ std::string Decode(const std::string& text) {
   return out;
 }
 
-// The disk space a tree takes, in bytes of blocks (as du -B1 counts it); links
-// are counted as themselves.
-std::uint64_t DiskUsage(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  std::uint64_t total = static_cast<std::uint64_t>(st.st_blocks) * 512u;
-  if (!S_ISDIR(st.st_mode)) return total;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return total;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") total += DiskUsage(path + "/" + name);
-  }
-  ::closedir(dir);
-  return total;
-}
-
 std::string DeletionDate() {
   std::time_t now = std::time(nullptr);
   struct tm local;
@@ -139,74 +101,11 @@ std::string DeletionDate() {
   return buf;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The whole tree by folder handles (links as links, no other mount entered);
-// true when nothing of it is left.
-bool RemoveTree(const std::string& path) {
+// The whole tree by folder handles (links as links, no other mount entered); 0
+// when nothing of it is left, else the errno.
+int RemoveTree(const std::string& path) {
   const int err = host::RemoveTree(path);
-  if (err == 0 || err == ENOENT) return true;
-  errno = err;
-  return false;
-}
-
-// Copies a tree (links as links) keeping modes and modification times.
-bool CopyTree(const std::string& from, const std::string& to, int& err) {
-  struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return err = errno, false;
-  if (S_ISLNK(st.st_mode)) {
-    std::vector<char> buf(static_cast<std::size_t>(st.st_size) + 1 > 4096 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
-    ssize_t n = ::readlink(from.c_str(), buf.data(), buf.size());
-    if (n < 0) return err = errno, false;
-    if (::symlink(std::string(buf.data(), static_cast<std::size_t>(n)).c_str(), to.c_str()) != 0) return err = errno, false;
-    return true;
-  }
-  struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (S_ISDIR(st.st_mode)) {
-    if (::mkdir(to.c_str(), 0700) != 0) return err = errno, false;
-    DIR* dir = ::opendir(from.c_str());
-    if (!dir) return err = errno, false;
-    bool ok = true;
-    while (ok) {
-      struct dirent* e = ::readdir(dir);
-      if (!e) break;
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      ok = CopyTree(from + "/" + name, to + "/" + name, err);
-    }
-    ::closedir(dir);
-    if (!ok) return false;
-    ::chmod(to.c_str(), st.st_mode & 07777);
-    ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    return true;
-  }
-  if (!S_ISREG(st.st_mode)) return err = EPERM, false;  // devices, sockets: not copied
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return err = errno, false;
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
-    err = errno;
-    ::close(in);
-    return false;
-  }
-  err = host::CopyContents(in, out, st.st_size);
-  bool ok = err == 0;
-  ::close(in);
-  if (::close(out) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  if (ok) ::utimensat(AT_FDCWD, to.c_str(), times, 0);
-  return ok;
+  return err == ENOENT ? 0 : err;
 }
 
 // Unescapes the octal forms (\040 for a blank) of a mountinfo field.
@@ -237,7 +136,7 @@ bool Under(const std::string& path, const std::string& root) {
 // the lines of folders still in the trash.
 void NoteFolderSize(const std::string& trash, const std::string& name) {
   struct stat info;
-  if (::stat((trash + "/info/" + name + ".trashinfo").c_str(), &info) != 0) return;
+  if (host::Status(trash + "/info/" + name + ".trashinfo", info) != 0) return;
   std::string text;
   if (std::FILE* f = std::fopen((trash + "/directorysizes").c_str(), "re")) {
     char line[8192];
@@ -249,20 +148,15 @@ void NoteFolderSize(const std::string& trash, const std::string& name) {
       std::string folder = Decode(entry.substr(second + 1));
       struct stat st;
       if (folder == name || folder.find('/') != std::string::npos ||
-          ::lstat((trash + "/files/" + folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+          host::LinkStatus(trash + "/files/" + folder, st) != 0 || !S_ISDIR(st.st_mode))
         continue;
       text += entry + "\n";
     }
     std::fclose(f);
   }
-  text += std::to_string(DiskUsage(trash + "/files/" + name)) + " " + std::to_string(info.st_mtime) + " " +
+  text += std::to_string(host::DiskUsage(trash + "/files/" + name)) + " " + std::to_string(info.st_mtime) + " " +
           Encode(name) + "\n";
-  std::string temporary = trash + "/directorysizes.XXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  bool ok = WriteAll(fd, text);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), (trash + "/directorysizes").c_str()) != 0) ::unlink(temporary.c_str());
+  host::ReplaceFileWith(trash + "/directorysizes", text);
 }
 
 }  // namespace
@@ -312,19 +206,19 @@ std::optional<TrashCan> TrashCan::For(const std::string& hostPath) {
   TrashCan home = Home();
   // The home trash's volume: that of the trash, or of its nearest existing folder.
   std::string homeDir = home.directory_;
-  char buf[PATH_MAX];
-  while (!::realpath(homeDir.c_str(), buf) && homeDir != "/") homeDir = Parent(homeDir);
-  std::string homeReal = ::realpath(homeDir.c_str(), buf) ? std::string(buf) : homeDir;
+  while (!host::ResolvedPath(homeDir) && homeDir != "/") homeDir = Parent(homeDir);
+  std::string homeReal = host::ResolvedPath(homeDir).value_or(homeDir);
   std::string top = MountPointOf(*path);
   if (MountPointOf(homeReal) == top) return home;
-  std::string uid = std::to_string(::getuid());
+  std::string uid = std::to_string(host::UserId());
   std::string base = top == "/" ? std::string() : top;
   // $topdir/.Trash made by an administrator: a real folder with the sticky bit.
   struct stat st;
   std::string shared = base + "/.Trash";
-  if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+  if (host::LinkStatus(shared, st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
     std::string mine = shared + "/" + uid;
-    if (MakeDir(mine, 0700) && ::lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+    if (host::EnsureFolder(mine, 0700) && host::LinkStatus(mine, st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == host::UserId())
       return TrashCan(mine, top);
   }
   return TrashCan(base + "/.Trash-" + uid, top);
@@ -334,8 +228,9 @@ std::optional<std::string> TrashCan::Put(const std::string& hostPath, win::DWORD
   error = win::ERROR_SUCCESS;
   std::optional<std::string> path = Absolute(hostPath);
   struct stat st;
-  if (!path || ::lstat(path->c_str(), &st) != 0) {
-    error = path ? ErrorOf(errno) : win::ERROR_PATH_NOT_FOUND;
+  const int looked = path ? host::LinkStatus(*path, st) : 0;
+  if (!path || looked != 0) {
+    error = path ? ErrorOf(looked) : win::ERROR_PATH_NOT_FOUND;
     return std::nullopt;
   }
   // The trash itself and what holds it never go into it.
@@ -344,7 +239,7 @@ std::optional<std::string> TrashCan::Put(const std::string& hostPath, win::DWORD
     return std::nullopt;
   }
   std::string files = directory_ + "/files", info = directory_ + "/info";
-  if (!MakeDirs(directory_, 0700) || !MakeDir(files, 0700) || !MakeDir(info, 0700)) {
+  if (!host::EnsureFolders(directory_, 0700) || !host::EnsureFolder(files, 0700) || !host::EnsureFolder(info, 0700)) {
     error = ErrorOf(errno);
     return std::nullopt;
   }
@@ -365,44 +260,42 @@ std::optional<std::string> TrashCan::Put(const std::string& hostPath, win::DWORD
     name = n == 1 ? base : stem + "." + std::to_string(n) + extension;
     infoFile = info + "/" + name + ".trashinfo";
     struct stat existing;
-    if (::lstat((files + "/" + name).c_str(), &existing) == 0) continue;
-    int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST && n < 100000) continue;
-      error = ErrorOf(errno);
-      return std::nullopt;
-    }
-    bool written = WriteAll(fd, record);
-    if (::close(fd) != 0) written = false;
-    if (!written) {
-      ::unlink(infoFile.c_str());
+    if (host::LinkStatus(files + "/" + name, existing) == 0) continue;
+    bool notWhole = false;
+    const int made = host::CreateFileWith(infoFile, record, 0600, &notWhole);
+    if (made == 0) break;
+    if (notWhole) {
       error = win::ERROR_DISK_FULL;
       return std::nullopt;
     }
-    break;
+    if (made == EEXIST && n < 100000) continue;
+    error = ErrorOf(made);
+    return std::nullopt;
   }
   std::string target = files + "/" + name;
   const bool folder = S_ISDIR(st.st_mode);
-  if (::rename(path->c_str(), target.c_str()) == 0) {
+  int err = host::Rename(*path, target);
+  if (err == 0) {
     if (folder) NoteFolderSize(directory_, name);
     return name;
   }
-  int err = errno;
   if (err == EXDEV) {
     // Another volume: copy, and remove the original only once the copy is whole.
-    if (CopyTree(*path, target, err)) {
-      if (RemoveTree(*path)) {
+    err = host::CopyTree(*path, target);
+    if (err == 0) {
+      const int left = RemoveTree(*path);
+      if (left == 0) {
         if (folder) NoteFolderSize(directory_, name);
         return name;
       }
       // What could not be removed stays where it was. The copy stays in the trash:
       // what was removed meanwhile lives only there now.
-      error = ErrorOf(errno ? errno : EACCES);
+      error = ErrorOf(left);
       return std::nullopt;
     }
     RemoveTree(target);
   }
-  ::unlink(infoFile.c_str());
+  host::RemoveEntry(infoFile);
   error = ErrorOf(err);
   return std::nullopt;
 }
@@ -411,13 +304,14 @@ win::DWORD MoveToTrash(const std::string& hostPath) {
   std::optional<TrashCan> can = TrashCan::For(hostPath);
   if (!can) {
     struct stat st;
-    return ::lstat(hostPath.c_str(), &st) == 0 ? win::ERROR_ACCESS_DENIED : ErrorOf(errno);
+    const int looked = host::LinkStatus(hostPath, st);
+    return looked == 0 ? win::ERROR_ACCESS_DENIED : ErrorOf(looked);
   }
   // A volume trash that cannot be made: the home trash instead (the entry is
   // copied there), as the freedesktop.org trash rules allow.
   const std::string& dir = can->Directory();
   if (dir != TrashCan::Home().Directory() &&
-      !(MakeDirs(dir, 0700) && MakeDir(dir + "/files", 0700) && MakeDir(dir + "/info", 0700)))
+      !(host::EnsureFolders(dir, 0700) && host::EnsureFolder(dir + "/files", 0700) && host::EnsureFolder(dir + "/info", 0700)))
     can = TrashCan::Home();
   win::DWORD error = win::ERROR_SUCCESS;
   can->Put(hostPath, error);
