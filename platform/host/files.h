@@ -26,6 +26,28 @@ int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way =
 // tells them, and gives out exactly that length. 0, or the errno.
 int CopyContents(int in, int out, std::int64_t length, CopyWay way = CopyWay::Fastest);
 
+// Where a whole-file copy stopped.
+enum class CopyStep {
+  None,        // it did not: the target is the copy
+  Source,      // the source could not be opened or looked at
+  NotAFile,    // the source is a folder, a pipe, a device ...
+  Temporary,   // no temporary file could be made beside the target
+  Data,        // copying the bytes, or closing the copy, failed
+  PutInPlace,  // the rename over the target failed (EEXIST: a target is there)
+};
+struct CopyResult {
+  CopyStep step = CopyStep::None;
+  int err = 0;
+};
+// Copies the regular file source to target whole: into a fresh hidden file beside
+// target, with the source's mode and times (and the extended attribute
+// keptAttribute when given), renamed over target once complete, so that no
+// target is ever half-written. failIfExists: renamed only where no target is
+// (EEXIST). The temporary file never stays. A pipe put in the source's place is
+// not waited on.
+CopyResult CopyFileWhole(const std::string& source, const std::string& target, bool failIfExists,
+                         const char* keptAttribute = nullptr);
+
 // The status of an entry: LinkStatus looks at a link itself, Status follows it.
 // 0, or the errno.
 int LinkStatus(const std::string& path, struct stat& st);
@@ -34,6 +56,21 @@ int Status(const std::string& path, struct stat& st);
 std::optional<std::string> ResolvedPath(const std::string& path);
 // The user this process runs as.
 unsigned UserId();
+
+// The whole content of a file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// What the link path holds; nullopt when it is no link or cannot be read.
+std::optional<std::string> ReadLink(const std::string& path);
+// Whether this process may run the file path.
+bool Executable(const std::string& path);
+
+// An extended attribute of the entry path itself (a link's own, never its
+// target's). 0 and the value, or the errno (ENODATA: none of that name).
+int ReadLinkAttribute(const std::string& path, const char* name, std::string& value);
+// Sets it; 0, or the errno (ENOTSUP: the file system keeps none).
+int WriteLinkAttribute(const std::string& path, const char* name, const std::string& value);
+// Sets the permission bits of path (a link is followed). 0, or the errno.
+int SetMode(const std::string& path, mode_t mode);
 
 // Makes the folder path with mode; 0, or the errno (EEXIST when anything is there).
 int CreateFolder(const std::string& path, mode_t mode);
@@ -53,8 +90,39 @@ int ReplaceFileWith(const std::string& path, const std::string& content);
 
 // Renames from to to, replacing what is there. 0, or the errno.
 int Rename(const std::string& from, const std::string& to);
+// Renames from to to only where nothing is called to (EEXIST otherwise). Where
+// the host cannot rename so, linkFallback makes a hard link and removes from
+// (files only). 0, or the errno.
+int RenameNoReplace(const std::string& from, const std::string& to, bool linkFallback);
 // Removes a file, a link or a special file (never a folder). 0, or the errno.
 int RemoveEntry(const std::string& path);
+// Removes an empty folder. 0, or the errno.
+int RemoveFolder(const std::string& path);
+
+// A file opened inside an open folder, closed with the object.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int Fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+// Opens the file name of the open folder dirfd for reading, else for writing,
+// never through a link and never waiting on a pipe or a device.
+FileHandle OpenFileAt(int dirfd, const std::string& name);
+// The status, mode and an extended attribute of an open file; 0, or the errno.
+int FileStatus(const FileHandle& file, struct stat& st);
+int SetFileMode(const FileHandle& file, mode_t mode);
+int WriteFileAttribute(const FileHandle& file, const char* name, const std::string& value);
 
 // Copies the entry from to to, which must not exist: a folder with everything in
 // it, links as links, modes and modification times kept. Devices, pipes and

@@ -1,15 +1,10 @@
 // File and folder calls by path: attributes, lengths, folders, deletion, copy and
 // move, with Windows' results and error codes.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "platform/host/files.h"
 #include "platform/host/tree.h"
@@ -25,9 +20,11 @@ constexpr win::DWORD kDosBits =
 // Samba does: an empty text, then version, version again, valid flags and the
 // attribute word, little-endian.
 bool ReadDosAttrib(const std::string& path, win::DWORD& bits) {
+  std::string value;
+  if (host::ReadLinkAttribute(path, kDosAttrib, value) != 0 || value.empty()) return false;
+  const int n = static_cast<int>(value.size());
   unsigned char buf[256];
-  ssize_t n = ::lgetxattr(path.c_str(), kDosAttrib, buf, sizeof buf - 1);
-  if (n <= 0) return false;
+  std::memcpy(buf, value.data(), value.size());
   buf[n] = 0;
   if (n >= 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X')) {
     char* text = reinterpret_cast<char*>(buf);
@@ -49,12 +46,13 @@ bool ReadDosAttrib(const std::string& path, win::DWORD& bits) {
   return false;
 }
 
-bool WriteDosAttrib(const std::string& path, win::DWORD bits) {
+// 0, or the errno of the write.
+int WriteDosAttrib(const std::string& path, win::DWORD bits) {
   char buf[32];
   int n = std::snprintf(buf, sizeof buf, "0x%x", bits);
-  if (::lsetxattr(path.c_str(), kDosAttrib, buf, static_cast<std::size_t>(n), 0) == 0) return true;
+  const int err = host::WriteLinkAttribute(path, kDosAttrib, std::string(buf, static_cast<std::size_t>(n)));
   // A file system without extended attributes keeps only what the mode bits say.
-  return errno == ENOTSUP;
+  return err == ENOTSUP ? 0 : err;
 }
 
 std::string BaseName(const std::string& path) {
@@ -86,83 +84,20 @@ bool Special(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-// A fresh hidden file beside target, opened for writing.
-int CreateTempBeside(const std::string& target, std::string& tempPath, int& err) {
-  std::string dir = DirName(target);
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".zemfo-copy-%016llx", static_cast<unsigned long long>(rng()));
-    tempPath = kernel::JoinHost(dir, name);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) {
-      err = errno;
-      return -1;
-    }
-  }
-  err = EEXIST;
-  return -1;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool CopyFileHost(const std::string& source, const std::string& target, bool failIfExists) {
-  // Not blocking on a pipe put in the file's place: only plain files are copied.
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (in < 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
-  struct stat st;
-  if (::fstat(in, &st) != 0) {
-    int e = errno;
-    ::close(in);
-    return kernel::Fail(kernel::ErrorFromErrno(e));
+  const host::CopyResult copied = host::CopyFileWhole(source, target, failIfExists, kDosAttrib);
+  switch (copied.step) {
+    case host::CopyStep::None: return true;
+    case host::CopyStep::Source: return kernel::Fail(kernel::ErrorFromErrno(copied.err));
+    case host::CopyStep::NotAFile: return kernel::Fail(win::ERROR_ACCESS_DENIED);
+    case host::CopyStep::Temporary:
+      return kernel::Fail(copied.err == ENOENT ? win::ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(copied.err));
+    case host::CopyStep::Data:
+    case host::CopyStep::PutInPlace: break;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(in);
-    return kernel::Fail(win::ERROR_ACCESS_DENIED);
-  }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-  std::string temp;
-  int err = 0;
-  int out = CreateTempBeside(target, temp, err);
-  if (out < 0) {
-    ::close(in);
-    return kernel::Fail(err == ENOENT ? win::ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
-  }
-  err = host::CopyContents(in, out, st.st_size);
-  bool ok = err == 0;
-  if (ok) {
-    // The attributes before the mode: a read-only mode would refuse them.
-    char buf[64];
-    ssize_t n = ::fgetxattr(in, kDosAttrib, buf, sizeof buf);
-    if (n > 0) ::fsetxattr(out, kDosAttrib, buf, static_cast<std::size_t>(n), 0);
-    ::fchmod(out, st.st_mode & 07777);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-  }
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  ::close(in);
-  if (ok) {
-    int r = failIfExists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
-                         : ::rename(temp.c_str(), target.c_str());
-    if (r != 0 && failIfExists && (errno == EINVAL || errno == ENOSYS)) {
-      // No atomic no-replace rename here: a hard link does the same.
-      r = ::link(temp.c_str(), target.c_str());
-      if (r == 0) ::unlink(temp.c_str());
-    }
-    if (r != 0) {
-      ok = false;
-      err = errno;
-    }
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return kernel::Fail(err == EEXIST ? win::ERROR_FILE_EXISTS : kernel::ErrorFromErrno(err));
-  }
-  return true;
+  return kernel::Fail(copied.err == EEXIST ? win::ERROR_FILE_EXISTS : kernel::ErrorFromErrno(copied.err));
 }
 
 // The rules of the Windows calls for a deletion by folder handles: entries in the
@@ -190,18 +125,14 @@ host::RemoveRules WindowsRemoveRules(bool stopAtFirstFailure) {
   rules.reachable = [](const std::string& name) { return cp::ToUtf8(cp::ThroughAnsi(cp::FromUtf8(name))) == name; };
   rules.fileMayGo = [](int dirfd, const std::string& name, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return true;  // devices, pipes, sockets: the name goes, nothing is opened
-    int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return true;
+    host::FileHandle file = host::OpenFileAt(dirfd, name);
+    if (!file.IsOpen()) return true;
     struct stat opened;
-    bool held = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
-                kernel::DeleteDeniedFd(fd);
+    bool held = host::FileStatus(file, opened) == 0 && SameFile(opened, st) && kernel::DeleteDeniedFd(file.Fd());
     if (held) {
-      ::fchmod(fd, (opened.st_mode & 07777) | S_IWUSR);
-      char none[] = "0x0";
-      ::fsetxattr(fd, kDosAttrib, none, sizeof none - 1, 0);
+      host::SetFileMode(file, (opened.st_mode & 07777) | S_IWUSR);
+      host::WriteFileAttribute(file, kDosAttrib, "0x0");
     }
-    ::close(fd);
     return !held;
   };
   rules.folderMayGo = [](const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; };
@@ -248,7 +179,7 @@ win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, cons
   if (S_ISLNK(st.st_mode)) {
     a = win::FILE_ATTRIBUTE_REPARSE_POINT;
     struct stat target;
-    if (::stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) a |= win::FILE_ATTRIBUTE_DIRECTORY;
+    if (host::Status(hostPath, target) == 0 && S_ISDIR(target.st_mode)) a |= win::FILE_ATTRIBUTE_DIRECTORY;
   } else {
     if (S_ISDIR(st.st_mode)) {
       a = win::FILE_ATTRIBUTE_DIRECTORY;
@@ -299,16 +230,18 @@ bool SetFileAttributesA(const Text& path, DWORD attributes) {
   if (dosChanges) {
     // Extended attributes of a file without the write bit cannot be written:
     // lift it for the write, then give the file the mode it is to have.
-    if (!(mode & S_IWUSR) && ::chmod(hp.host.c_str(), mode | S_IWUSR) != 0)
-      return kernel::Fail(kernel::ErrorFromErrno(errno));
-    if (!WriteDosAttrib(hp.host, dos)) {
-      int e = errno;
-      ::chmod(hp.host.c_str(), mode);
+    if (!(mode & S_IWUSR)) {
+      if (int e = host::SetMode(hp.host, mode | S_IWUSR); e != 0) return kernel::Fail(kernel::ErrorFromErrno(e));
+    }
+    if (int e = WriteDosAttrib(hp.host, dos); e != 0) {
+      host::SetMode(hp.host, mode);
       return kernel::Fail(kernel::ErrorFromErrno(e));
     }
     mode |= S_IWUSR;
   }
-  if (wanted != mode && ::chmod(hp.host.c_str(), wanted) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (wanted != mode) {
+    if (int e = host::SetMode(hp.host, wanted); e != 0) return kernel::Fail(kernel::ErrorFromErrno(e));
+  }
   return true;
 }
 
@@ -345,10 +278,8 @@ bool CreateDirectoryA(const Text& path) {
   if (!kernel::Resolve(path, hp, error)) return kernel::Fail(error);
   if (hp.isRoot) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (!hp.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
-  if (::mkdir(hp.host.c_str(), 0777) != 0) {
-    int e = errno;
+  if (int e = host::CreateFolder(hp.host, 0777); e != 0)
     return kernel::Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(e));
-  }
   return true;
 }
 
@@ -361,17 +292,15 @@ bool RemoveDirectoryA(const Text& path) {
   if (S_ISLNK(st.st_mode)) {
     // The link itself goes, never what it points at.
     struct stat target;
-    if (::stat(hp.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
-    if (::unlink(hp.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    if (host::Status(hp.host, target) != 0 || !S_ISDIR(target.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
+    if (int e = host::RemoveEntry(hp.host); e != 0) return kernel::Fail(kernel::ErrorFromErrno(e));
     return true;
   }
   if (!S_ISDIR(st.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
   if (kernel::IsMountPoint(hp.host, st)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (!(st.st_mode & S_IWUSR)) return kernel::Fail(ERROR_ACCESS_DENIED);
-  if (::rmdir(hp.host.c_str()) != 0) {
-    int e = errno;
+  if (int e = host::RemoveFolder(hp.host); e != 0)
     return kernel::Fail(e == EEXIST ? ERROR_DIR_NOT_EMPTY : kernel::ErrorFromErrno(e));
-  }
   return true;
 }
 
@@ -383,7 +312,7 @@ bool DeleteFileA(const Text& path) {
   if (S_ISDIR(st.st_mode) || Special(st)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (ReadOnly(st)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && kernel::DeleteDenied(hp.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
-  if (::unlink(hp.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+  if (int e = host::RemoveEntry(hp.host); e != 0) return kernel::Fail(kernel::ErrorFromErrno(e));
   return true;
 }
 
@@ -450,21 +379,16 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   // rename() between two links of one file does nothing and reports success: the
   // target already is the file, so the source name just goes.
   if (secondName) {
-    if (::unlink(src.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    if (int e = host::RemoveEntry(src.host); e != 0) return kernel::Fail(kernel::ErrorFromErrno(e));
     return true;
   }
-  int r = exists || caseChange ? ::rename(src.host.c_str(), targetHost.c_str())
-                 : ::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE);
-  if (r != 0 && !exists && (errno == EINVAL || errno == ENOSYS) && !S_ISDIR(sst.st_mode)) {
-    r = ::link(src.host.c_str(), targetHost.c_str());
-    if (r == 0) ::unlink(src.host.c_str());
-  }
-  if (r == 0) return true;
-  int e = errno;
+  const int e = exists || caseChange ? host::Rename(src.host, targetHost)
+                                     : host::RenameNoReplace(src.host, targetHost, !S_ISDIR(sst.st_mode));
+  if (e == 0) return true;
   if (e == EXDEV) {
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_NOT_SAME_DEVICE);
     if (!CopyFileHost(src.host, targetHost, !exists)) return false;
-    if (::unlink(src.host.c_str()) != 0) return kernel::Fail(kernel::ErrorFromErrno(errno));
+    if (int gone = host::RemoveEntry(src.host); gone != 0) return kernel::Fail(kernel::ErrorFromErrno(gone));
     return true;
   }
   if (e == EEXIST) return kernel::Fail(ERROR_ALREADY_EXISTS);

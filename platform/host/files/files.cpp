@@ -2,12 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "platform/host/files.h"
@@ -31,7 +34,81 @@ int WriteAll(int fd, const std::string& text) {
   return 0;
 }
 
+std::string Folder(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A fresh hidden file beside target, opened for writing.
+int CreateTempBeside(const std::string& target, std::string& tempPath, int& err) {
+  const std::string dir = Folder(target);
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zemfo-copy-%016llx", static_cast<unsigned long long>(rng()));
+    tempPath = dir == "/" ? dir + name : dir + "/" + name;
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      err = errno;
+      return -1;
+    }
+  }
+  err = EEXIST;
+  return -1;
+}
+
 }  // namespace
+
+CopyResult CopyFileWhole(const std::string& source, const std::string& target, bool failIfExists,
+                         const char* keptAttribute) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return {CopyStep::Source, errno};
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    int e = errno;
+    ::close(in);
+    return {CopyStep::Source, e};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    return {CopyStep::NotAFile, EPERM};
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  std::string temp;
+  int err = 0;
+  int out = CreateTempBeside(target, temp, err);
+  if (out < 0) {
+    ::close(in);
+    return {CopyStep::Temporary, err};
+  }
+  CopyStep step = CopyStep::Data;
+  err = CopyContents(in, out, st.st_size);
+  if (err == 0) {
+    // The attribute before the mode: a read-only mode would refuse it.
+    if (keptAttribute) {
+      char buf[64];
+      ssize_t n = ::fgetxattr(in, keptAttribute, buf, sizeof buf);
+      if (n > 0) ::fsetxattr(out, keptAttribute, buf, static_cast<std::size_t>(n), 0);
+    }
+    ::fchmod(out, st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+  }
+  if (::close(out) != 0 && err == 0) err = errno;
+  ::close(in);
+  if (err == 0) {
+    step = CopyStep::PutInPlace;
+    err = failIfExists ? RenameNoReplace(temp, target, true) : Rename(temp, target);
+  }
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return {step, err};
+  }
+  return {};
+}
 
 int LinkStatus(const std::string& path, struct stat& st) { return Result(::lstat(path.c_str(), &st)); }
 
@@ -42,6 +119,51 @@ std::optional<std::string> ResolvedPath(const std::string& path) {
   if (!::realpath(path.c_str(), buf)) return std::nullopt;
   return std::string(buf);
 }
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> ReadLink(const std::string& path) {
+  std::vector<char> buf(PATH_MAX);
+  for (;;) {
+    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+bool Executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+int ReadLinkAttribute(const std::string& path, const char* name, std::string& value) {
+  char buf[255];
+  ssize_t n = ::lgetxattr(path.c_str(), name, buf, sizeof buf);
+  if (n < 0) return errno;
+  value.assign(buf, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int WriteLinkAttribute(const std::string& path, const char* name, const std::string& value) {
+  return Result(::lsetxattr(path.c_str(), name, value.data(), value.size(), 0));
+}
+
+int SetMode(const std::string& path, mode_t mode) { return Result(::chmod(path.c_str(), mode)); }
 
 unsigned UserId() { return static_cast<unsigned>(::getuid()); }
 
@@ -88,7 +210,47 @@ int ReplaceFileWith(const std::string& path, const std::string& content) {
 
 int Rename(const std::string& from, const std::string& to) { return Result(::rename(from.c_str(), to.c_str())); }
 
+int RenameNoReplace(const std::string& from, const std::string& to, bool linkFallback) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (!linkFallback || (err != EINVAL && err != ENOSYS)) return err;
+  // No atomic no-replace rename here: a hard link does the same.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 int RemoveEntry(const std::string& path) { return Result(::unlink(path.c_str())); }
+
+int RemoveFolder(const std::string& path) { return Result(::rmdir(path.c_str())); }
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle OpenFileAt(int dirfd, const std::string& name) {
+  constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) fd = ::openat(dirfd, name.c_str(), O_WRONLY | kFlags);
+  return FileHandle(fd);
+}
+
+int FileStatus(const FileHandle& file, struct stat& st) { return Result(::fstat(file.Fd(), &st)); }
+
+int SetFileMode(const FileHandle& file, mode_t mode) { return Result(::fchmod(file.Fd(), mode)); }
+
+int WriteFileAttribute(const FileHandle& file, const char* name, const std::string& value) {
+  return Result(::fsetxattr(file.Fd(), name, value.data(), value.size(), 0));
+}
 
 int CopyTree(const std::string& from, const std::string& to) {
   struct stat st;

@@ -4,6 +4,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,6 +102,81 @@ TEST_F(Entries, ACopyIntoAFullDiskFails) {
   if (!MountSmall("small", why)) GTEST_SKIP() << why;
   machine_.MakeFile("from/big.bin", std::string(1024 * 1024, 'x'));
   EXPECT_EQ(host::CopyTree(Host("from"), Host("small/to")), ENOSPC);
+}
+
+TEST_F(Entries, AWholeFileCopyKeepsModeTimesAndTheAttribute) {
+  machine_.MakeFile("source.txt", std::string(100000, 's'));
+  machine_.MakeFile("target.txt", "old");
+  const char* attribute = "user.zemfo-test";
+  const bool xattrs = ::setxattr(Host("source.txt").c_str(), attribute, "0x2", 3, 0) == 0;
+  const struct timespec old[2] = {{1000000000, 0}, {1234567890, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Host("source.txt").c_str(), old, 0), 0);
+  ASSERT_EQ(::chmod(Host("source.txt").c_str(), 0440), 0);
+
+  const host::CopyResult r = host::CopyFileWhole(Host("source.txt"), Host("target.txt"), false, attribute);
+  EXPECT_EQ(r.step, host::CopyStep::None);
+  EXPECT_EQ(machine_.ReadFile("target.txt"), std::string(100000, 's'));
+  const struct stat st = LinkStat("target.txt");
+  EXPECT_EQ(st.st_mode & 07777, 0440u);
+  EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, old[1].tv_nsec);
+  if (xattrs) {
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(Host("target.txt").c_str(), attribute, value, sizeof value), 3);
+    EXPECT_STREQ(value, "0x2");
+  }
+  EXPECT_EQ(machine_.List(), (std::vector<std::string>{"source.txt", "target.txt"}));
+}
+
+// Every failing step names itself, leaves the target as it was and no temporary file.
+TEST_F(Entries, AFailedWholeFileCopyLeavesTheTargetAndNoTemporaryFile) {
+  machine_.MakeFile("source.txt", "new");
+  machine_.MakeFile("target.txt", "old");
+  machine_.MakeFolder("folder");
+  ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0600), 0);
+  struct Case {
+    const char* source;
+    const char* target;
+    bool failIfExists;
+    host::CopyStep step;
+    int err;
+  } const cases[] = {
+      {"source.txt", "target.txt", true, host::CopyStep::PutInPlace, EEXIST},
+      {"missing.txt", "target.txt", false, host::CopyStep::Source, ENOENT},
+      {"pipe", "target.txt", false, host::CopyStep::NotAFile, EPERM},  // not waited on
+      {"folder", "target.txt", false, host::CopyStep::NotAFile, EPERM},
+      {"source.txt", "no/such/target.txt", false, host::CopyStep::Temporary, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
+    const host::CopyResult r = host::CopyFileWhole(Host(c.source), Host(c.target), c.failIfExists);
+    EXPECT_EQ(r.step, c.step);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(machine_.ReadFile("target.txt"), "old");
+    EXPECT_EQ(machine_.List(), (std::vector<std::string>{"folder", "pipe", "source.txt", "target.txt"}));
+  }
+  std::string why;
+  if (!MountSmall("small", why)) GTEST_SKIP() << why;
+  machine_.MakeFile("big.bin", std::string(1024 * 1024, 'b'));
+  ASSERT_EQ(host::CopyFileWhole(Host("source.txt"), Host("small/target.txt"), false).step, host::CopyStep::None);
+  const host::CopyResult full = host::CopyFileWhole(Host("big.bin"), Host("small/target.txt"), false);
+  EXPECT_EQ(full.step, host::CopyStep::Data);
+  EXPECT_EQ(full.err, ENOSPC);
+  EXPECT_EQ(machine_.ReadFile("small/target.txt"), "new");
+  EXPECT_EQ(machine_.List("small"), std::vector<std::string>{"target.txt"});
+}
+
+TEST_F(Entries, ARenameWithoutReplacingKeepsBothNames) {
+  machine_.MakeFile("a", "a");
+  machine_.MakeFile("b", "b");
+  for (bool linkFallback : {false, true}) {
+    EXPECT_EQ(host::RenameNoReplace(Host("a"), Host("b"), linkFallback), EEXIST);
+    EXPECT_EQ(machine_.ReadFile("a"), "a");
+    EXPECT_EQ(machine_.ReadFile("b"), "b");
+  }
+  EXPECT_EQ(host::RenameNoReplace(Host("a"), Host("c"), true), 0);
+  EXPECT_FALSE(machine_.Exists("a"));
+  EXPECT_EQ(machine_.ReadFile("c"), "a");
 }
 
 TEST_F(Entries, ANewFileIsWrittenWholeOrNotLeft) {
