@@ -52,6 +52,23 @@ bool IsMountRootFd(int fd);
 // The names of an open folder, "." and ".." left out, in the host's order.
 bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err);
 
+// An entry of a folder listing with its lstat record.
+struct ListedEntry {
+  std::string name;
+  struct stat st = {};
+  bool statted = true;     // false: a plain file known from its directory entry alone (st says S_IFREG only)
+  bool mountRoot = false;  // a folder that is the root of a mount
+};
+// Lists the folder path (a link to a folder is followed) through one descriptor:
+// every entry but "." and "..", in the host's order, each looked at relative to the
+// open folder; entries gone since the read are left out. kindsOnly: plain files are
+// taken from their directory entries without a look. folderStat: the folder's own.
+bool ListEntries(const std::string& path, std::vector<ListedEntry>& out, struct stat& folderStat, int& err,
+                 bool kindsOnly = false);
+// Whether path lies on one of the kernel's own file systems (proc, sysfs, cgroups
+// and the like, a tmpfs at /dev or /run), which a Windows listing never shows.
+bool IsPseudoFileSystem(const std::string& path);
+
 // How a deletion treats what it meets. The defaults delete everything they can and
 // tell whether anything stayed.
 struct RemoveRules {

@@ -1,12 +1,5 @@
 // The find calls: folder listings in NTFS order with Windows' wildcards, the 8.3
 // names of a folder's entries and the short form of a path.
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/host/files.h"
 #include "platform/host/tree.h"
 #include "platform/kernel/internal.h"
 
@@ -27,37 +21,6 @@ bool ShortChar(char16_t c) {
   if (c <= 32 || c == 0x7F) return false;
   static const Text bad = u"\"*+,/:;<=>?[\\]|.";
   return bad.find(c) == Text::npos;
-}
-
-// Mount points of the kernel's own file systems, which a Windows listing never shows.
-bool IsPseudoMount(const std::string& hostPath) {
-  struct statfs fs;
-  if (::statfs(hostPath.c_str(), &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case 0x62656570UL:  // configfs
-    case 0x65735543UL:  // fusectl
-    case HUGETLBFS_MAGIC:
-    case 0x19800202UL:  // mqueue
-    case BINFMTFS_MAGIC:
-    case AUTOFS_SUPER_MAGIC:
-    case NSFS_MAGIC:
-      return true;
-    case TMPFS_MAGIC:
-      return hostPath == "/dev" || hostPath == "/run" || hostPath.rfind("/dev/", 0) == 0 ||
-             hostPath.rfind("/run/", 0) == 0;
-    default:
-      return false;
-  }
 }
 
 struct FindSearch {
@@ -85,46 +48,23 @@ struct Listed {
 // plain files from their directory entries without looking at them.
 bool ListFolder(const std::string& hostDir, std::vector<Listed>& out, struct stat& dirStat, int& err,
                 bool kindsOnly = false) {
-  int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return false;
-  }
-  if (::fstat(fd, &dirStat) != 0) {
-    err = errno;
-    ::close(fd);
-    return false;
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    err = errno;
-    ::close(fd);
-    return false;
-  }
+  std::vector<host::ListedEntry> entries;
+  if (!host::ListEntries(hostDir, entries, dirStat, err, kindsOnly)) return false;
   std::vector<Listed> items;
-  items.reserve(64);
-  while (struct dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+  items.reserve(entries.size());
+  for (host::ListedEntry& entry : entries) {
+    if (entry.mountRoot && entry.st.st_dev != dirStat.st_dev &&
+        host::IsPseudoFileSystem(kernel::JoinHost(hostDir, entry.name)))
+      continue;
     Listed item;
-    if (kindsOnly && e->d_type == DT_REG) {
-      item.st = {};
-      item.st.st_mode = S_IFREG;
-      item.statted = false;
-    } else if (::fstatat(fd, n, &item.st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;  // gone since readdir
-    }
-    item.hostName = n;
-    if (S_ISDIR(item.st.st_mode)) {
-      item.mountRoot = host::IsMountRootAt(fd, n);
-      if (item.mountRoot && item.st.st_dev != dirStat.st_dev && IsPseudoMount(kernel::JoinHost(hostDir, item.hostName)))
-        continue;
-    }
+    item.hostName = std::move(entry.name);
+    item.st = entry.st;
+    item.statted = entry.statted;
+    item.mountRoot = entry.mountRoot;
     item.name = cp::FromUtf8(item.hostName);
     item.upper = vb::UCase(item.name);
     items.push_back(std::move(item));
   }
-  ::closedir(dir);
   // Sorted by place (names alike without regard to case in the host's order), each
   // entry then moved once.
   std::vector<std::uint32_t> order(items.size());
@@ -311,7 +251,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
     Listed item;
     item.hostName = cp::ToUtf8(mask);
     std::string hostPath = kernel::JoinHost(dir.host, item.hostName);
-    if (::lstat(hostPath.c_str(), &item.st) == 0) {
+    if (host::LinkStatus(hostPath, item.st) == 0) {
       auto search = std::make_unique<FindSearch>();
       item.name = mask;
       item.mountRoot = S_ISDIR(item.st.st_mode) && host::IsMountRoot(hostPath);
@@ -403,8 +343,8 @@ Text GetShortPathNameA(const Text& path) {
     return Text();
   }
   struct stat st;
-  if (::lstat(hp.host.c_str(), &st) != 0) {
-    SetLastError(kernel::MissingError(hp, errno));
+  if (const int e = host::LinkStatus(hp.host, st); e != 0) {
+    SetLastError(kernel::MissingError(hp, e));
     return Text();
   }
   // Walk down from the root, taking each component's name in its folder.

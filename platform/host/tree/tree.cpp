@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -192,6 +194,70 @@ bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int&
   ::closedir(dir);
   if (readError != 0) return err = readError, false;
   return true;
+}
+
+bool ListEntries(const std::string& path, std::vector<ListedEntry>& out, struct stat& folderStat, int& err,
+                 bool kindsOnly) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return err = errno, false;
+  if (::fstat(fd, &folderStat) != 0) {
+    err = errno;
+    ::close(fd);
+    return false;
+  }
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    err = errno;
+    ::close(fd);
+    return false;
+  }
+  out.reserve(out.size() + 64);
+  while (struct dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    ListedEntry entry;
+    if (kindsOnly && e->d_type == DT_REG) {
+      entry.st.st_mode = S_IFREG;
+      entry.statted = false;
+    } else if (::fstatat(fd, n, &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone since readdir
+    }
+    entry.name = n;
+    if (S_ISDIR(entry.st.st_mode)) entry.mountRoot = IsMountRootAt(fd, n);
+    out.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool IsPseudoFileSystem(const std::string& hostPath) {
+  struct statfs fs;
+  if (::statfs(hostPath.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case 0x62656570UL:  // configfs
+    case 0x65735543UL:  // fusectl
+    case HUGETLBFS_MAGIC:
+    case 0x19800202UL:  // mqueue
+    case BINFMTFS_MAGIC:
+    case AUTOFS_SUPER_MAGIC:
+    case NSFS_MAGIC:
+      return true;
+    case TMPFS_MAGIC:
+      return hostPath == "/dev" || hostPath == "/run" || hostPath.rfind("/dev/", 0) == 0 ||
+             hostPath.rfind("/run/", 0) == 0;
+    default:
+      return false;
+  }
 }
 
 int RemoveWithin(const std::string& root, const std::string& relative, RemoveWhat what, const RemoveRules& rules) {
