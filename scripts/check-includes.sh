@@ -14,14 +14,9 @@ cd "$root"
 # ---- Files of the platform that still include POSIX headers themselves --------
 # Each is to use the host layer instead; remove its line when it does.
 posix_waiting=(
-  platform/kernel/files.cpp
-  platform/kernel/find.cpp
-  platform/kernel/helpers.cpp
   platform/kernel/internal.h
   platform/kernel/machine.cpp   # _exit in ExitProcess
   platform/kernel/paths.cpp
-  platform/shell/fileops.cpp
-  platform/shell/trash.cpp
 )
 # -------------------------------------------------------------------------------
 
