@@ -52,17 +52,11 @@ CopyResult CopyFileWhole(const std::string& source, const std::string& target, b
 // 0, or the errno.
 int LinkStatus(const std::string& path, struct stat& st);
 int Status(const std::string& path, struct stat& st);
-// The path with every link, "." and ".." resolved (the entry must exist).
-std::optional<std::string> ResolvedPath(const std::string& path);
 // The user this process runs as.
 unsigned UserId();
 
 // The whole content of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// What the link path holds; nullopt when it is no link or cannot be read.
-std::optional<std::string> ReadLink(const std::string& path);
-// Whether this process may run the file path.
-bool Executable(const std::string& path);
 
 // An extended attribute of the entry path itself (a link's own, never its
 // target's). 0 and the value, or the errno (ENODATA: none of that name).

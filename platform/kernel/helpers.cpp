@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/host/files.h"
+#include "platform/host/fs.h"
+#include "platform/host/process.h"
 #include "platform/kernel/internal.h"
 
 #ifndef ZEMFO_HELPERS_DIR
@@ -28,8 +30,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
 std::vector<std::string> SourceFolders() {
   std::vector<std::string> folders;
   if (const char* env = std::getenv("ZEMFO_HELPERS"); env && *env) folders.push_back(env);
-  if (std::optional<std::string> self = host::ReadLink("/proc/self/exe"); self && !self->empty()) {
-    std::string dir = self->substr(0, self->find_last_of('/'));
+  if (const std::string self = host::OwnExecutable(); !self.empty()) {
+    std::string dir = self.substr(0, self.find_last_of('/'));
     folders.push_back(dir + "/programs");
     folders.push_back(dir);
   }
@@ -74,7 +76,7 @@ void InstallHelperPrograms(const std::string& prefix) {
     std::string source;
     for (const std::string& dir : sources) {
       std::string candidate = dir + "/" + h.name;
-      if (host::Executable(candidate)) {
+      if (host::MayExecute(candidate)) {
         source = candidate;
         break;
       }

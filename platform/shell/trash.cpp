@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/files.h"
+#include "platform/host/fs.h"
 #include "platform/host/tree.h"
 #include "platform/shell.h"
 #include "platform/shell/internal.h"
@@ -45,7 +46,7 @@ std::string BaseName(const std::string& path) {
 std::optional<std::string> Absolute(const std::string& hostPath) {
   std::string path = hostPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::optional<std::string> resolved = host::ResolvedPath(Parent(path));
+  std::optional<std::string> resolved = host::RealPath(Parent(path));
   if (!resolved) return std::nullopt;
   const std::string& parent = *resolved;
   std::string name = BaseName(path);
@@ -206,8 +207,8 @@ std::optional<TrashCan> TrashCan::For(const std::string& hostPath) {
   TrashCan home = Home();
   // The home trash's volume: that of the trash, or of its nearest existing folder.
   std::string homeDir = home.directory_;
-  while (!host::ResolvedPath(homeDir) && homeDir != "/") homeDir = Parent(homeDir);
-  std::string homeReal = host::ResolvedPath(homeDir).value_or(homeDir);
+  while (!host::RealPath(homeDir) && homeDir != "/") homeDir = Parent(homeDir);
+  std::string homeReal = host::RealPath(homeDir).value_or(homeDir);
   std::string top = MountPointOf(*path);
   if (MountPointOf(homeReal) == top) return home;
   std::string uid = std::to_string(host::UserId());

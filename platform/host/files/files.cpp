@@ -114,12 +114,6 @@ int LinkStatus(const std::string& path, struct stat& st) { return Result(::lstat
 
 int Status(const std::string& path, struct stat& st) { return Result(::stat(path.c_str(), &st)); }
 
-std::optional<std::string> ResolvedPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (!::realpath(path.c_str(), buf)) return std::nullopt;
-  return std::string(buf);
-}
-
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -138,18 +132,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   ::close(fd);
   return out;
 }
-
-std::optional<std::string> ReadLink(const std::string& path) {
-  std::vector<char> buf(PATH_MAX);
-  for (;;) {
-    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
-
-bool Executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
 int ReadLinkAttribute(const std::string& path, const char* name, std::string& value) {
   char buf[255];
