@@ -55,9 +55,9 @@ inline bool CountCalls() { return EnvNumber("ZEMFO_BENCH_STRACE", 1) != 0; }
 inline std::vector<int> TreeSizes() { return Large() ? std::vector<int>{10000, 100000} : std::vector<int>{10000}; }
 
 struct Outcome {
-  double wall = 0;    // seconds
-  double cpu = 0;     // user and system seconds of the process and its threads
-  int status = -1;    // exit status, -1 when it did not exit or could not start
+  double wall = 0;  // seconds
+  double cpu = 0;   // user and system seconds of the process and its threads
+  int status = -1;  // exit status, -1 when it did not exit or could not start
 };
 
 // Runs a program without a shell: the host's environment with env set over it (an
@@ -112,7 +112,8 @@ inline std::string WinPath(const fs::path& host) {
 }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void Remove(const fs::path& path) {
@@ -154,9 +155,20 @@ struct Tree {
 
 // Words for text files, in the Windows code page (Cyrillic in cp1251).
 inline const std::vector<std::string>& Words() {
-  static const std::vector<std::string> words = {
-      "lorem", "ipsum", "dolor", "sit", "amet", "file", "folder", "copy", "list", "tree",
-      "\xf2\xe5\xea\xf1\xf2", "\xef\xe0\xef\xea\xe0", "\xcf\xce\xc8\xd1\xca", "\xa8\xeb\xea\xe0"};
+  static const std::vector<std::string> words = {"lorem",
+                                                 "ipsum",
+                                                 "dolor",
+                                                 "sit",
+                                                 "amet",
+                                                 "file",
+                                                 "folder",
+                                                 "copy",
+                                                 "list",
+                                                 "tree",
+                                                 "\xf2\xe5\xea\xf1\xf2",
+                                                 "\xef\xe0\xef\xea\xe0",
+                                                 "\xcf\xce\xc8\xd1\xca",
+                                                 "\xa8\xeb\xea\xe0"};
   return words;
 }
 constexpr const char* kNeedle = "needle";
@@ -374,7 +386,8 @@ inline double SystemCalls(const Scratch& scratch, const std::vector<std::string>
 // The peak resident memory of one run in MB, from /usr/bin/time (package time): the
 // rusage of a child started straight from this process would count this process's
 // pages, which the child shares until it starts its program. 0 when time is missing.
-inline double PeakMB(const fs::path& scratchFile, const std::vector<std::string>& command, const Environment& env = {}) {
+inline double PeakMB(const fs::path& scratchFile, const std::vector<std::string>& command,
+                     const Environment& env = {}) {
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", scratchFile.string()};
   timed.insert(timed.end(), command.begin(), command.end());
   Outcome o = Run(timed, env);

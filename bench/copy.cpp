@@ -72,11 +72,19 @@ void BM_FirstRunAgainstCpR(benchmark::State& state) {
   Scratch& s = TheScratch();
   fs::path ours = s / "first-zemfo", theirs = s / "first-cp";
   Counted ourRun = OurRun("first", tree.root, ours, false);
-  ourRun.prepare = [ours] { Remove(ours); Settle(); };
+  ourRun.prepare = [ours] {
+    Remove(ours);
+    Settle();
+  };
   Side a = Ours(ourRun);
   a.prepare = ourRun.prepare;
   a.check = [ours, &tree](const Outcome& o) { return o.status == 0 && FileCount(ours) == tree.files; };
-  Counted cpRun{[theirs] { Remove(theirs); Settle(); }, {"cp", "-r", tree.root.string(), theirs.string()}, {}};
+  Counted cpRun{[theirs] {
+                  Remove(theirs);
+                  Settle();
+                },
+                {"cp", "-r", tree.root.string(), theirs.string()},
+                {}};
   Side b;
   b.name = "cp_r";
   b.prepare = cpRun.prepare;
@@ -90,7 +98,9 @@ void BM_FirstRunAgainstCpR(benchmark::State& state) {
   state.counters["zemfo_peak_MB"] = PeakMB(s / "peak.txt", ourRun.command, ourRun.env);
   CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, ourEmpty, "copy-first");
   CallsPerFile(state, s, "cp_calls_per_file", tree.files, cpRun,
-               {[emptyTheirs] { Remove(emptyTheirs); }, {"cp", "-r", EmptySource().string(), emptyTheirs.string()}, {}});
+               {[emptyTheirs] { Remove(emptyTheirs); },
+                {"cp", "-r", EmptySource().string(), emptyTheirs.string()},
+                {}});
   state.counters["files"] = tree.files;
   state.counters["MB"] = static_cast<double>(tree.bytes) / 1e6;
   Remove(ours);
@@ -122,8 +132,8 @@ void BM_SecondRunAgainstRsyncA(benchmark::State& state) {
   for (auto _ : state) Report(state, a, b, Alternate(a, b));
   fs::path emptyOurs = s / "second-empty-zemfo", emptyTheirs = s / "second-empty-rsync";
   fs::create_directories(emptyOurs);
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("second-empty", EmptySource(), emptyOurs, false),
-               "copy-second");
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun,
+               OurRun("second-empty", EmptySource(), emptyOurs, false), "copy-second");
   CallsPerFile(state, s, "rsync_calls_per_file", tree.files, rsync,
                {[] {}, {"rsync", "-a", EmptySource().string() + "/", emptyTheirs.string() + "/"}, {}});
   state.counters["files"] = tree.files;

@@ -30,7 +30,8 @@ const Tree& Files(int files) {
 Counted OurRun(const std::string& name, const fs::path& root, const std::string& trace = {}) {
   std::vector<std::string> lines = {"click frmDoubles.btFind"};
   if (!trace.empty()) lines.push_back("dump");
-  return {[] {}, Scratch::Zemfo("/DBL " + WinPath(root)), TheScratch().ZemfoEnvironment(TheScratch().Script(name, lines), trace)};
+  return {[] {}, Scratch::Zemfo("/DBL " + WinPath(root)),
+          TheScratch().ZemfoEnvironment(TheScratch().Script(name, lines), trace)};
 }
 
 // The nodes of tvMain in the trace's first dump: a group's first file and its copies.
@@ -51,7 +52,7 @@ int Nodes(const fs::path& trace) {
 }
 
 // jdupes and rmlint end with 0, or 1 when they found duplicates, as they see fit.
-Side Peer(const std::string& name, std::vector<std::string> command) {
+Side Peer(const std::string& name, const std::vector<std::string>& command) {
   Side side;
   side.name = name;
   side.run = [command] { return Run(command); };
@@ -95,8 +96,8 @@ void BM_DoublesAgainstJdupes(benchmark::State& state) {
   state.counters["jdupes_peak_MB"] = PeakMB(TheScratch() / "peak.txt", jdupes);
   fs::path empty = TheScratch() / "empty";
   fs::create_directories(empty);
-  CallsPerFile(state, TheScratch(), "zemfo_calls_per_file", tree.files, ourRun,
-               OurRun("doubles-empty", empty), "doubles");
+  CallsPerFile(state, TheScratch(), "zemfo_calls_per_file", tree.files, ourRun, OurRun("doubles-empty", empty),
+               "doubles");
   CallsPerFile(state, TheScratch(), "jdupes_calls_per_file", tree.files, {[] {}, jdupes, {}},
                {[] {}, {"jdupes", "-r", "-q", empty.string()}, {}});
   state.counters["files"] = tree.files;
@@ -108,7 +109,8 @@ void BM_DoublesAgainstRmlint(benchmark::State& state) {
   Side a = Ours(tree.root);
   // Its summary goes to a file of the bench: as root, rmlint replaces an output it is
   // given, and /dev/null would become a plain file.
-  Side b = Peer("rmlint", {"rmlint", "-o", "summary:" + (TheScratch() / "rmlint-summary.txt").string(), tree.root.string()});
+  Side b = Peer("rmlint",
+                {"rmlint", "-o", "summary:" + (TheScratch() / "rmlint-summary.txt").string(), tree.root.string()});
   for (auto _ : state) Report(state, a, b, Alternate(a, b), true);
 }
 
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
   Register("BM_DoublesAgainstRmlint", BM_DoublesAgainstRmlint, TreeSizes());
   for (int size : TreeSizes())
     benchmark::RegisterBenchmark("BM_DoublesSearchInProcess", BM_DoublesSearchInProcess)
-        ->Arg(size)->Iterations(3)->Unit(benchmark::kMillisecond);
+        ->Arg(size)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -29,8 +29,8 @@ Counted OurRun(const std::string& name, const fs::path& source, const fs::path& 
     ::sync();
   };
   run.command = Scratch::Zemfo("/TOB " + WinPath(source));
-  run.env = TheScratch().ZemfoEnvironment(TheScratch().Script(
-      name, {"set frmFileBase.txBaseLocation " + WinPath(base), "click frmFileBase.btCreate", "wait 2000"}));
+  run.env = TheScratch().ZemfoEnvironment(TheScratch().Script(name, {"set frmFileBase.txBaseLocation " + WinPath(base),
+                                                                     "click frmFileBase.btCreate", "wait 2000"}));
   return run;
 }
 
@@ -58,7 +58,8 @@ void BM_FileBaseAgainstCpR(benchmark::State& state) {
   for (auto _ : state) Report(state, a, b, Alternate(a, b));
   fs::path empty = s / "empty";
   fs::create_directories(empty);
-  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("base-empty", empty, s / "base-empty"), "filebase");
+  CallsPerFile(state, s, "zemfo_calls_per_file", tree.files, ourRun, OurRun("base-empty", empty, s / "base-empty"),
+               "filebase");
   state.counters["files"] = tree.files;
   Remove(ours);
   Remove(theirs);

@@ -51,7 +51,7 @@ int Listed(const fs::path& trace) {
 }
 
 // A peer with the C locale, so that grep folds the same bytes for everyone.
-Side Peer(const std::string& name, std::vector<std::string> command) {
+Side Peer(const std::string& name, const std::vector<std::string>& command) {
   Side side;
   side.name = name;
   side.run = [command] { return Run(command, {{"LC_ALL", "C"}}); };
@@ -103,8 +103,10 @@ void BM_SearchInProcess(benchmark::State& state) {
   Text root = cp::FromUtf8(WinPath(tree.root));
   FindFilesContainingText(cp::Ascii(kNeedle), root, u"*.*");  // the files in the page cache
   std::size_t found = 0;
-  for (auto _ : state) found = static_cast<std::size_t>(FindFilesContainingText(cp::Ascii(kNeedle), root, u"*.*").Count());
-  if (found != static_cast<std::size_t>(tree.holding)) state.SkipWithError("the search did not find every file holding the text");
+  for (auto _ : state)
+    found = static_cast<std::size_t>(FindFilesContainingText(cp::Ascii(kNeedle), root, u"*.*").Count());
+  if (found != static_cast<std::size_t>(tree.holding))
+    state.SkipWithError("the search did not find every file holding the text");
   state.counters["files"] = tree.files;
 }
 
@@ -121,7 +123,10 @@ int main(int argc, char** argv) {
   Register("BM_SearchAgainstGrep", BM_SearchAgainstGrep, TreeSizes());
   Register("BM_SearchAgainstRipgrep", BM_SearchAgainstRipgrep, TreeSizes());
   for (int size : TreeSizes())
-    benchmark::RegisterBenchmark("BM_SearchInProcess", BM_SearchInProcess)->Arg(size)->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SearchInProcess", BM_SearchInProcess)
+        ->Arg(size)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

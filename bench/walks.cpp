@@ -343,14 +343,23 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int size : process_bench::TreeSizes()) {
     benchmark::RegisterBenchmark("BM_AgainstFloor/CRL", BM_AgainstFloor, std::string("/CRL "))
-        ->Arg(size)->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Arg(size)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_AgainstFloor/CRC", BM_AgainstFloor, std::string("/CRC "))
-        ->Arg(size)->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Arg(size)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_OtherCase", BM_OtherCase)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_SaveIntoFullFolder", BM_SaveIntoFullFolder)
-      ->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_CompareLists", BM_CompareLists)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+      ->Arg(200)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CompareLists", BM_CompareLists)
+      ->Arg(1000000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

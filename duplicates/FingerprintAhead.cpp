@@ -11,7 +11,11 @@ enum : std::uint8_t { kFree = 0, kTaken = 1, kReady = 2 };
 }
 
 FingerprintAhead::FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers)
-    : files_(files), blockSize_(blockSize), values_(files.size(), 0), identities_(files.size()), known_(files.size(), 0),
+    : files_(files),
+      blockSize_(blockSize),
+      values_(files.size(), 0),
+      identities_(files.size()),
+      known_(files.size(), 0),
       state_(new std::atomic<std::uint8_t>[files.size()]) {
   for (std::size_t i = 0; i < files.size(); ++i) state_[i].store(kFree, std::memory_order_relaxed);
   workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / 64));

@@ -59,10 +59,8 @@ void BuildFileBase(const std::vector<Text>& sources, Text base, std::int32_t fil
         if (inPlace) break;
       }
       const Text& file = files[static_cast<std::size_t>(taken)];
-      if (!inPlace && moveFiles)
-        MoveSingleFile(file, target, false);
-      else if (!inPlace)
-        CopySingleFile(file, target, false);
+      if (!inPlace && moveFiles) MoveSingleFile(file, target, false);
+      else if (!inPlace) CopySingleFile(file, target, false);
       if (taken % 100 == 0) {
         progress.SetValue(taken);
         progress.Refresh();

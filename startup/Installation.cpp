@@ -36,7 +36,8 @@ namespace {
 
 bool VerbsInPlace(const std::vector<ExplorerVerb>& verbs) {
   for (const ExplorerVerb& verb : verbs)
-    if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != InstalledExePath + verb.switchText) return false;
+    if (GetRegValue(win::HKEY_CLASSES_ROOT, verb.commandKey, Text()) != InstalledExePath + verb.switchText)
+      return false;
   return true;
 }
 

@@ -26,8 +26,8 @@ constexpr win::DWORD kChunk = 1u << 20;
 // that another program holds without write sharing and for one the file system will
 // not let us change. False unless every byte was written and reached the disk.
 bool WriteBackInPlace(const Text& path, const Text& text) {
-  win::HANDLE file =
-      win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING);
+  win::HANDLE file = win::CreateFileA(path, win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                      win::OPEN_EXISTING);
   if (file == win::INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   std::int64_t offset = 0;
@@ -65,10 +65,8 @@ void ScrambleStartFile() {
   // Nothing was read, so nothing is scrambled: no key is asked and no success shown.
   if (!content) return;
   Text key = ui::InputBox(u"Key please", AppTitle, Text());
-  if (ScrambleText(StartPath, content, key))
-    ui::MsgBox(u"Complete", ui::vbOKOnly | ui::vbInformation, AppTitle);
-  else
-    ui::MsgBox(u"Файл не записан", ui::vbOKOnly | ui::vbCritical, AppTitle);
+  if (ScrambleText(StartPath, content, key)) ui::MsgBox(u"Complete", ui::vbOKOnly | ui::vbInformation, AppTitle);
+  else ui::MsgBox(u"Файл не записан", ui::vbOKOnly | ui::vbCritical, AppTitle);
 }
 
 void XorFolderFiles(const Text& folder, const Text& key) {
@@ -89,10 +87,8 @@ void XorFolderFiles(const Text& folder, const Text& key) {
     if (identity && !done.insert(*identity).second) continue;
     if (!ScrambleFileWithKey(path, key)) ++notWritten;
   }
-  if (notWritten == 0)
-    ui::MsgBox(u"Work Complete!", ui::vbOKOnly, AppTitle);
-  else
-    ui::MsgBox(u"Не записано файлов:" + vb::Str(notWritten), ui::vbOKOnly | ui::vbCritical, AppTitle);
+  if (notWritten == 0) ui::MsgBox(u"Work Complete!", ui::vbOKOnly, AppTitle);
+  else ui::MsgBox(u"Не записано файлов:" + vb::Str(notWritten), ui::vbOKOnly | ui::vbCritical, AppTitle);
   QuitProgram();
 }
 

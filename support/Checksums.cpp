@@ -148,8 +148,7 @@ std::optional<std::int32_t> FingerprintOfOpenFile(win::HANDLE file, std::int32_t
   } else {
     // The tail block starts at 1-based position size - block, so it stops one
     // byte short of the end.
-    ok = AddFileRange(file, 0, block, crc, buffer) &&
-         AddFileRange(file, size - block - 1, block, crc, buffer);
+    ok = AddFileRange(file, 0, block, crc, buffer) && AddFileRange(file, size - block - 1, block, crc, buffer);
     if (ok) crc = AddLengthText(crc, size);
   }
   if (!ok) return std::nullopt;
@@ -305,7 +304,8 @@ FastCRCIdentityResult FastCRCAndIdentity(const Text& path, std::int32_t blockSiz
   id.volume = info.dwVolumeSerialNumber;
   id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   result.identity = id;
-  const std::int64_t size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  const std::int64_t size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                                      info.nFileSizeLow);
   result.length = size;
   const std::int64_t block = blockSize <= 0 ? 512 : blockSize;
   if (size <= 2 * block + 1 && size <= static_cast<std::int64_t>(kChunk)) {
@@ -344,8 +344,8 @@ bool FilesHoldSameBytes(const Text& path1, const Text& path2) {
   std::vector<unsigned char> bufA(same ? kChunk : 0), bufB(same ? kChunk : 0);
   for (std::int64_t offset = 0; same;) {
     win::DWORD readA = 0, readB = 0;
-    same = win::ReadFileAt(a, offset, bufA.data(), kChunk, &readA) && win::ReadFileAt(b, offset, bufB.data(), kChunk, &readB) &&
-           readA == readB;
+    same = win::ReadFileAt(a, offset, bufA.data(), kChunk, &readA) &&
+           win::ReadFileAt(b, offset, bufB.data(), kChunk, &readB) && readA == readB;
     if (!same) break;
     if (readA == 0) {
       same = offset == sizeA;

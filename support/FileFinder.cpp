@@ -59,7 +59,8 @@ class FoldedSearch {
       if (k != rare_[0] && (rare_[1] == rare_[0] || cost[k] < cost[rare_[1]])) rare_[1] = k;
     for (int a = 0; a < 2; ++a)
       for (int b = 0; b < 256; ++b)
-        if (classes[b] == static_cast<unsigned char>(needle_[rare_[a]])) members_[a].push_back(static_cast<unsigned char>(b));
+        if (classes[b] == static_cast<unsigned char>(needle_[rare_[a]]))
+          members_[a].push_back(static_cast<unsigned char>(b));
   }
   // An empty text is contained in every non-empty file text and in no empty one.
   bool FoundIn(const char* bytes, std::size_t count) const {
@@ -111,8 +112,8 @@ class FoldedSearch {
   // How often a byte stands in everyday text, roughly: letters by their frequency in
   // English and Russian, blanks and line ends most of all, zeros for binary files.
   static int Commonness(unsigned char b) {
-    static const int latin[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2, 8, 40, 24,
-                                  67, 75, 19, 1,  60, 63, 91, 28, 10, 24, 2, 20, 1};
+    static const int latin[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                  67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
     if (b == ' ') return 180;
     if (b == '\r' || b == '\n' || b == 0) return 40;
     if (b >= 'a' && b <= 'z') return latin[b - 'a'];
@@ -138,8 +139,8 @@ class FoldedSearch {
     return classes;
   }
   std::string needle_;
-  std::size_t rare_[2] = {0, 0};                  // the needle's places of its two rarest classes
-  std::vector<unsigned char> members_[2];         // the bytes of those classes
+  std::size_t rare_[2] = {0, 0};           // the needle's places of its two rarest classes
+  std::vector<unsigned char> members_[2];  // the bytes of those classes
   bool impossible_ = false;
 };
 

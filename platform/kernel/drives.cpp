@@ -95,8 +95,7 @@ bool GetVolumeInformationA(const Text& root, Text* volumeName) {
   if (volumeName) {
     if (drive->label)
       *volumeName = cp::ThroughAnsi(*drive->label);  // the label crosses the ANSI page like any text
-    else
-      *volumeName = cp::ThroughAnsi(cp::FromUtf8(host::DeviceLabelOf(drive->hostRoot).value_or(std::string())));
+    else *volumeName = cp::ThroughAnsi(cp::FromUtf8(host::DeviceLabelOf(drive->hostRoot).value_or(std::string())));
   }
   SetLastError(ERROR_SUCCESS);
   return true;

@@ -143,7 +143,8 @@ win::DWORD DeletionError(int err, bool oneFile) {
   switch (err) {
     case ELOOP:
     case ENOTDIR: return win::ERROR_PATH_NOT_FOUND;  // a folder of the path is a link by now
-    case EXDEV: return win::ERROR_ACCESS_DENIED;     // or a mount point
+    case EXDEV:
+      return win::ERROR_ACCESS_DENIED;  // or a mount point
     // A file held without sharing deletion; a folder that is a mount point.
     case EBUSY: return oneFile ? win::ERROR_SHARING_VIOLATION : win::ERROR_ACCESS_DENIED;
     case EISDIR: return win::ERROR_DIRECTORY;
@@ -173,8 +174,8 @@ bool IsMountPoint(const std::string& hostPath, const struct stat& st) {
   return S_ISDIR(st.st_mode) && host::IsMountRoot(hostPath);
 }
 
-win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
-                        bool isDriveRoot, const bool* mountRoot) {
+win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name, bool isDriveRoot,
+                        const bool* mountRoot) {
   win::DWORD a = 0;
   if (S_ISLNK(st.st_mode)) {
     a = win::FILE_ATTRIBUTE_REPARSE_POINT;
@@ -421,7 +422,8 @@ bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
   const std::string start = root.isRoot && !relative.empty() ? kernel::JoinHost(rootHost, ".") : rootHost;
   int err = host::RemoveWithin(start, relative, how, WindowsRemoveRules(how != host::RemoveWhat::Entry));
   if (err == 0) return true;
-  if (err == ENOENT && !relative.empty() && relative.find('/') != std::string::npos) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+  if (err == ENOENT && !relative.empty() && relative.find('/') != std::string::npos)
+    return kernel::Fail(ERROR_PATH_NOT_FOUND);
   return kernel::Fail(DeletionError(err, how == host::RemoveWhat::Entry));
 }
 

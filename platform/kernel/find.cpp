@@ -285,8 +285,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
   auto matches = [&](const Text& upperName, const Text& shortName) {
     if (all) return true;
     if (!wild) return upperName == upperMask || (!shortName.empty() && shortName == upperMask);
-    return kernel::MaskMatches(prepared, upperName) ||
-           (!shortName.empty() && kernel::MaskMatches(prepared, shortName));
+    return kernel::MaskMatches(prepared, upperName) || (!shortName.empty() && kernel::MaskMatches(prepared, shortName));
   };
   if (!dir.isRoot) {
     if (matches(u".", Text())) search->entries.push_back(DotEntry(u".", dirStat));

@@ -215,15 +215,17 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     }
   }
   bool needsWrite = wantsWrite || creation == CREATE_ALWAYS;
-  const host::Creation made = creation == CREATE_NEW                                   ? host::Creation::New
+  const host::Creation made = creation == CREATE_NEW                                 ? host::Creation::New
                               : creation == CREATE_ALWAYS || creation == OPEN_ALWAYS ? host::Creation::Either
                                                                                      : host::Creation::Existing;
   // No access at all asks only about the file, as Windows allows without read rights.
   bool queryOnly = access == 0 && creation == OPEN_EXISTING;
-  int fd = queryOnly ? host::OpenFile(hp.host, false, false, made, e) : host::OpenFile(hp.host, true, needsWrite, made, e);
+  int fd = queryOnly ? host::OpenFile(hp.host, false, false, made, e)
+                     : host::OpenFile(hp.host, true, needsWrite, made, e);
   // Reading is opened beside writing only to take the sharing locks; a file that may
   // be written but not read still opens for writing alone, never for a reader.
-  if (fd < 0 && needsWrite && !(access & GENERIC_READ) && e == EACCES) fd = host::OpenFile(hp.host, false, true, made, e);
+  if (fd < 0 && needsWrite && !(access & GENERIC_READ) && e == EACCES)
+    fd = host::OpenFile(hp.host, false, true, made, e);
   if (fd < 0) {
     SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? kernel::MissingError(hp, e) : kernel::ErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;

@@ -49,8 +49,8 @@ bool Fail(win::DWORD code);
 
 // Attributes of a host entry from its lstat record (name: the bare host name).
 // mountRoot, when known (a listing asks its folder), spares a look at the entry.
-win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name,
-                        bool isDriveRoot, const bool* mountRoot = nullptr);
+win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, const std::string& name, bool isDriveRoot,
+                        const bool* mountRoot = nullptr);
 // Host times to Windows file times (100 ns since 1601).
 win::FILETIME FileTimeOf(const struct timespec& ts);
 // True when the folder is the root of a mount: another file system or a bind mount

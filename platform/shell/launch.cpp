@@ -171,10 +171,8 @@ StartResult StartProgram(const Text& commandLine, const StartOptions& options) {
   }
   result.processId = static_cast<std::uint32_t>(pid);
   if (options.noteInTrace) ui::NoteLaunch(line, options.showCommand);
-  if (options.wait)
-    result.exitCode = host::WaitForExit(pid);
-  else
-    host::ReapWhenDone(pid);
+  if (options.wait) result.exitCode = host::WaitForExit(pid);
+  else host::ReapWhenDone(pid);
   win::SetLastError(win::ERROR_SUCCESS);
   return result;
 }

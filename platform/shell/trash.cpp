@@ -312,7 +312,8 @@ win::DWORD MoveToTrash(const std::string& hostPath) {
   // copied there), as the freedesktop.org trash rules allow.
   const std::string& dir = can->Directory();
   if (dir != TrashCan::Home().Directory() &&
-      !(host::EnsureFolders(dir, 0700) && host::EnsureFolder(dir + "/files", 0700) && host::EnsureFolder(dir + "/info", 0700)))
+      !(host::EnsureFolders(dir, 0700) && host::EnsureFolder(dir + "/files", 0700) &&
+        host::EnsureFolder(dir + "/info", 0700)))
     can = TrashCan::Home();
   win::DWORD error = win::ERROR_SUCCESS;
   can->Put(hostPath, error);

@@ -435,12 +435,12 @@ bool ListView::UserMoveKey(int keyCode, int shift, int pageRows) {
   int from = selectedItem_ ? selectedItem_->index_ : 0;
   int to = 0;
   switch (keyCode) {
-    case 38: to = from ? from - 1 : 1; break;      // Up
-    case 40: to = from + 1; break;                 // Down
-    case 36: to = 1; break;                        // Home
-    case 35: to = count; break;                    // End
-    case 33: to = from ? from - page : 1; break;   // PageUp
-    case 34: to = from ? from + page : 1; break;   // PageDown
+    case 38: to = from ? from - 1 : 1; break;     // Up
+    case 40: to = from + 1; break;                // Down
+    case 36: to = 1; break;                       // Home
+    case 35: to = count; break;                   // End
+    case 33: to = from ? from - page : 1; break;  // PageUp
+    case 34: to = from ? from + page : 1; break;  // PageDown
     default: return false;
   }
   ListItem* target = items_.Item(std::clamp(to, 1, count));
@@ -694,12 +694,12 @@ bool TreeView::UserMoveKey(int keyCode, int pageRows) {
     int page = std::max(1, pageRows - 1);
     int to = 0;
     switch (keyCode) {
-      case 38: to = at < 0 ? 0 : at - 1; break;      // Up
-      case 40: to = at + 1; break;                   // Down
-      case 36: to = 0; break;                        // Home
-      case 35: to = last; break;                     // End
-      case 33: to = at < 0 ? 0 : at - page; break;   // PageUp
-      case 34: to = at < 0 ? 0 : at + page; break;   // PageDown
+      case 38: to = at < 0 ? 0 : at - 1; break;     // Up
+      case 40: to = at + 1; break;                  // Down
+      case 36: to = 0; break;                       // Home
+      case 35: to = last; break;                    // End
+      case 33: to = at < 0 ? 0 : at - page; break;  // PageUp
+      case 34: to = at < 0 ? 0 : at + page; break;  // PageDown
       default: return false;
     }
     target = shown[static_cast<std::size_t>(std::clamp(to, 0, last))];

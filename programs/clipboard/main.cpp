@@ -70,8 +70,8 @@ class Keeper {
     std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    for (Atom* a : {&clipboard_, &targets_, &timestamp_, &utf8_, &text_atom_, &plain_utf8_, &manager_, &save_,
-                    &property_})
+    for (Atom* a :
+         {&clipboard_, &targets_, &timestamp_, &utf8_, &text_atom_, &plain_utf8_, &manager_, &save_, &property_})
       a->id = Intern(a->name);
     // The longest reply one request carries (no INCR transfers): a bigger text is refused.
     maxBytes_ = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4 - 64;
@@ -147,11 +147,10 @@ class Keeper {
     // Clients of the old conventions name no property: the target is the property.
     xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     bool given = false;
-    if (request.selection == clipboard_.id &&
-        (request.time == XCB_CURRENT_TIME || request.time >= since_)) {
+    if (request.selection == clipboard_.id && (request.time == XCB_CURRENT_TIME || request.time >= since_)) {
       if (request.target == targets_.id) {
-        const xcb_atom_t offered[] = {targets_.id, timestamp_.id, utf8_.id, plain_utf8_.id, text_atom_.id,
-                                      XCB_ATOM_STRING};
+        const xcb_atom_t offered[] = {targets_.id,    timestamp_.id, utf8_.id,
+                                      plain_utf8_.id, text_atom_.id, XCB_ATOM_STRING};
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(std::size(offered)), offered);
         given = true;
@@ -189,9 +188,9 @@ class Keeper {
   xcb_window_t window_ = XCB_NONE;
   xcb_timestamp_t since_ = XCB_CURRENT_TIME;
   std::size_t maxBytes_ = 0;
-  Atom clipboard_{"CLIPBOARD"}, targets_{"TARGETS"}, timestamp_{"TIMESTAMP"}, utf8_{"UTF8_STRING"},
-      text_atom_{"TEXT"}, plain_utf8_{"text/plain;charset=utf-8"}, manager_{"CLIPBOARD_MANAGER"},
-      save_{"SAVE_TARGETS"}, property_{"ZEMFO_CLIPBOARD"};
+  Atom clipboard_{"CLIPBOARD"}, targets_{"TARGETS"}, timestamp_{"TIMESTAMP"}, utf8_{"UTF8_STRING"}, text_atom_{"TEXT"},
+      plain_utf8_{"text/plain;charset=utf-8"}, manager_{"CLIPBOARD_MANAGER"}, save_{"SAVE_TARGETS"},
+      property_{"ZEMFO_CLIPBOARD"};
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(FingerprintAheadTest, OnlyPlainFilesOfKnownContentAreKnown) {
     std::function<std::string(const testing_support::TempPrefix&, const std::string& host)> make;
     bool known;
   };
-  auto file = [](std::string content, mode_t mode) {
+  auto file = [](const std::string& content, mode_t mode) {
     return [content, mode](const testing_support::TempPrefix& m, const std::string& host) {
       m.MakeFile(host.substr(m.Data().size() + 1), content);
       return ::chmod(host.c_str(), mode) == 0 ? std::string() : std::string("chmod refused");
@@ -47,10 +47,12 @@ TEST_F(FingerprintAheadTest, OnlyPlainFilesOfKnownContentAreKnown) {
       {"fifo", special(SpecialKind::Fifo), false},
       {"socket", special(SpecialKind::Socket), false},
       {"device", special(SpecialKind::CharDevice), false},
-      {"folder", [](const testing_support::TempPrefix& m, const std::string&) {
+      {"folder",
+       [](const testing_support::TempPrefix& m, const std::string&) {
          m.MakeFolder("folder");
          return std::string();
-       }, false},
+       },
+       false},
       {"missing", [](const testing_support::TempPrefix&, const std::string&) { return std::string(); }, false},
   };
   std::vector<Text> files;
@@ -69,7 +71,8 @@ TEST_F(FingerprintAheadTest, OnlyPlainFilesOfKnownContentAreKnown) {
     std::string wrong;
     FingerprintAhead fingerprints(files, 32768, 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (fingerprints.Known(i) != expected[i]) wrong += cp::ToUtf8(files[i]) + (expected[i] ? " unknown; " : " known; ");
+      if (fingerprints.Known(i) != expected[i])
+        wrong += cp::ToUtf8(files[i]) + (expected[i] ? " unknown; " : " known; ");
       // What is known has its identity and the file's own fast checksum.
       if (expected[i] && !fingerprints.Identity(i)) wrong += cp::ToUtf8(files[i]) + " has no identity; ";
       if (expected[i] && fingerprints.Checksum(i) != FastCRC(files[i], 32768))

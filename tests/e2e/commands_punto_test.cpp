@@ -69,6 +69,7 @@ class Sleeper {
     std::string name = imageName, seconds = "60";
     char* argv[] = {name.data(), seconds.data(), nullptr};
     std::vector<char*> envp;
+    envp.reserve(environment.size());
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
     if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;

@@ -155,7 +155,7 @@ struct DxrEntryCase {
   const char* name;
   std::function<void(const fs::path& tree, const fs::path& outside)> prepare;
   std::function<void(const fs::path& tree, const fs::path& outside)> check;
-  bool written;  // the entry counts as written back (or is no file of the walk)
+  bool written;                     // the entry counts as written back (or is no file of the walk)
   const char* immutable = nullptr;  // the entry to make immutable, below the folder
 };
 
@@ -177,17 +177,16 @@ TEST_P(DxrEntries, TheWalkRewritesOnlyWhatItMayAndSaysWhatItCouldNot) {
   }
   Run("/DXR " + WinPath(tree), {"answer input ключ"});
   EXPECT_EQ(EndCode(), 0);
-  if (c.written)
-    ExpectOneMessage("Work Complete!", 0);
-  else
-    ExpectOneMessage("Не записано файлов: 1", 16);
+  if (c.written) ExpectOneMessage("Work Complete!", 0);
+  else ExpectOneMessage("Не записано файлов: 1", 16);
   EXPECT_NE(ReadBytes(tree / "plain.txt"), kSecret);
   EXPECT_EQ(ReadBytes(tree / "plain.txt").size(), kSecret.size());
   c.check(tree, outside);
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
 }
 

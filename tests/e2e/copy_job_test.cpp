@@ -50,8 +50,7 @@ TEST_F(CopyJobRun, AJobCopiesShowsTheCountsAndEndsTheProgramTenSecondsLater) {
 TEST_F(CopyJobRun, AMaskOfTwoHundredThousandStarsCopiesEveryFile) {
   Make("src/a.txt", "a");
   Make("src/sub/b.dat", "b");
-  RunJob(Job({"FolderCopy", "from:" + Win("src"), "to:" + Win("backup"), "pat:" + std::string(200000, '*')}),
-         {"dump"});
+  RunJob(Job({"FolderCopy", "from:" + Win("src"), "to:" + Win("backup"), "pat:" + std::string(200000, '*')}), {"dump"});
   EXPECT_EQ(Window(0)["caption"].text, Caption(2, 0));
   EXPECT_EQ(Read("backup/a.txt"), "a");
   EXPECT_EQ(Read("backup/sub/b.dat"), "b");

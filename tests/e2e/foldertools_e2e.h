@@ -111,7 +111,8 @@ class FolderToolRun : public ::testing::Test {
       int dumps = 0;
       std::ifstream in(tracePath);
       for (std::string line; std::getline(in, line);)
-        dumps += line.find("\"event\":\"dump\"") != std::string::npos && line.find("\"last\":true") == std::string::npos;
+        dumps += line.find("\"event\":\"dump\"") != std::string::npos &&
+                 line.find("\"last\":true") == std::string::npos;
       if (dumps >= count) return true;
       if (running.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) return false;
     }

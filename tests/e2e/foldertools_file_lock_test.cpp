@@ -43,8 +43,9 @@ TEST_F(FileLock, TheHeldFileIsInUseForOtherProgramsUntilTheWindowCloses) {
     // Ends before the runs' futures: whatever fails, no run is left waiting.
     ~Release() { std::ofstream(file).put('1'); }
   } releaseAtEnd{release};
-  lock = std::async(std::launch::async,
-                    [&] { return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "await " + release}); });
+  lock = std::async(std::launch::async, [&] {
+    return RunNamed("lock", "/LCK " + T("data.bin"), {"dump", "await " + release});
+  });
   ASSERT_TRUE(BecomesHeld(path));
   // Reading is still allowed; deleting and renaming are refused.
   win::HANDLE reader =

@@ -138,8 +138,9 @@ TEST_F(MonitorStrip, AMissingFolderShowsNoFolderUntilItComesBack) {
   // every change falls between two refreshes, whatever the speed of either side.
   const std::string removed = machine_.Root() + "/removed", back = machine_.Root() + "/back";
   auto run = std::async(std::launch::async, [&] {
-    return RunNamed("watch", "/WTH " + T("w"), {"wait 2000", "dump", "await " + removed, "wait 2000", "dump",
-                                                 "await " + back, "wait 2000", "dump"});
+    return RunNamed("watch", "/WTH " + T("w"),
+                    {"wait 2000", "dump", "await " + removed, "wait 2000", "dump", "await " + back, "wait 2000",
+                     "dump"});
   });
   ASSERT_TRUE(WaitForDumps("watch", 1, run));
   std::filesystem::remove_all(Host("w"));

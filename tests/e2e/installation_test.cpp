@@ -185,7 +185,7 @@ TEST_F(Installation, ARefusedInstallationIsCompletedOnceTheRightsAreGiven) {
 
 struct SpoiltCase {
   const char* name;
-  std::string key;                    // the verb key spoilt
+  std::string key;                   // the verb key spoilt
   std::optional<std::string> value;  // its command afterwards; none: the key deleted
 };
 
@@ -213,13 +213,14 @@ TEST_P(InstallationSpoilt, AnEqualCopyWithAVerbOutOfPlaceIsInstalledAgain) {
   EXPECT_EQ(std::filesystem::last_write_time(Installed()), installedTime);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Verbs, InstallationSpoilt,
-    ::testing::Values(SpoiltCase{"FirstVerbChanged", kVerbs[0].key, "C:\\Old\\Zemfo.exe /ASD %L"},
-                      SpoiltCase{"ProgramVerbEmpty", kVerbs[3].key, ""},
-                      SpoiltCase{"ShortcutVerbDeleted", kVerbs[2].key, std::nullopt},
-                      SpoiltCase{"NtShortcutRunDeleted", kShortcutRun.key, std::nullopt}),
-    [](const ::testing::TestParamInfo<SpoiltCase>& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Verbs, InstallationSpoilt,
+                         ::testing::Values(SpoiltCase{"FirstVerbChanged", kVerbs[0].key, "C:\\Old\\Zemfo.exe /ASD %L"},
+                                           SpoiltCase{"ProgramVerbEmpty", kVerbs[3].key, ""},
+                                           SpoiltCase{"ShortcutVerbDeleted", kVerbs[2].key, std::nullopt},
+                                           SpoiltCase{"NtShortcutRunDeleted", kShortcutRun.key, std::nullopt}),
+                         [](const ::testing::TestParamInfo<SpoiltCase>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(Installation, VerbsTheRegistryRefusesAreReported) {
   Install({}, {{"ZEMFO_REGISTRY_WRITE", "HKCU"}});

@@ -73,9 +73,10 @@ class Client {
       std::free(event);
       if (!notify) continue;
       if (property == XCB_NONE) return std::nullopt;
-      auto* reply = xcb_get_property_reply(
-          connection_, xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
-          nullptr);
+      auto* reply = xcb_get_property_reply(connection_,
+                                           xcb_get_property(connection_, 1, window_, property_,
+                                                            XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                                           nullptr);
       if (!reply) return std::nullopt;
       std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
                        static_cast<std::size_t>(xcb_get_property_value_length(reply)));
@@ -238,6 +239,7 @@ class XClipboard : public checksums_e2e::ChecksumRun {
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24"};
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int spawned = ::posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
@@ -268,7 +270,7 @@ TEST_F(XClipboard, AChecksumCopiedBySingleFileWindowOutlivesTheProgram) {
   auto result = CopyChecksum();
   EXPECT_EQ(result.exitCode, 0) << result.standardError;
   std::string text = Copied();
-  EXPECT_EQ(text.rfind("x", 0), 0u) << text;
+  EXPECT_EQ(text.rfind('x', 0), 0u) << text;
 
   EXPECT_EQ(client.Text(), text) << "read after the program ended";
   std::vector<pid_t> keepers = Keepers(display_);

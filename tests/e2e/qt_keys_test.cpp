@@ -69,8 +69,8 @@ TEST_F(QtKeys, EndInTheChecksumListSelectsTheLastRowAndTheStatusLineFollows) {
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) WriteBytes(data_ / name, name);
   WriteBytes(data_ / "e.txt", "twelve bytes");
   std::string start = WinPath(data_);
-  RunQt("/CRC " + start, {"select frmCRC.lvMain 2", "key frmCRC.lvMain down 35", "dump", "key frmCRC.lvMain down 38 shift",
-                          "dump", "close frmCRC"});
+  RunQt("/CRC " + start, {"select frmCRC.lvMain 2", "key frmCRC.lvMain down 35", "dump",
+                          "key frmCRC.lvMain down 38 shift", "dump", "close frmCRC"});
   const Json* form = DumpedForm("frmCRC", 0);
   ASSERT_NE(form, nullptr);
   const Json& rows = (*form)["controls"]["lvMain"]["rows"];

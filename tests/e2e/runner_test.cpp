@@ -68,16 +68,13 @@ const char kEnd3[] = "{\"event\":\"end\",\"code\":3}\n";
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunnerEnd,
     ::testing::Values(
-        EndCase{"AsTraced", kEnd0, "", 0, false},
-        EndCase{"AsTracedWithAnOtherCode", kEnd3, "", 3, false},
-        EndCase{"OtherStatusThanTraced", kEnd0, "", 1, true},
-        EndCase{"FailedAfterATracedFailure", kEnd3, "", 23, true},
+        EndCase{"AsTraced", kEnd0, "", 0, false}, EndCase{"AsTracedWithAnOtherCode", kEnd3, "", 3, false},
+        EndCase{"OtherStatusThanTraced", kEnd0, "", 1, true}, EndCase{"FailedAfterATracedFailure", kEnd3, "", 23, true},
         EndCase{"ExitCodeBeyondAByte", "{\"event\":\"end\",\"code\":259}\n", "", 3, false},
         EndCase{"NoEndRecordNothingToCompare", "{\"event\":\"show\",\"form\":\"frmMain\"}\n", "", 5, false},
         EndCase{"LeakReport", kEnd0, "==1==ERROR: LeakSanitizer: detected memory leaks\n", 0, true},
         EndCase{"AddressReport", kEnd0, "==1==ERROR: AddressSanitizer: heap-use-after-free\n", 0, true},
-        EndCase{"UndefinedBehaviourReport", kEnd0, "a.cpp:3:9: runtime error: signed integer overflow\n", 0,
-                true},
+        EndCase{"UndefinedBehaviourReport", kEnd0, "a.cpp:3:9: runtime error: signed integer overflow\n", 0, true},
         EndCase{"OtherErrorText", kEnd0, "zemfo: no display, the windows run headless\n", 0, false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

@@ -41,8 +41,9 @@ class EraserStates : public testing_support::TempPrefixTest {
   // distinct state of its list, in order. firstMarked runs once, at the servicing
   // right after the first line was marked.
   States Run(const Text& startPath, bool oneFile, std::function<void()> firstMarked = {}) {
-    return RunUntil(startPath, oneFile, [](const std::string& state) { return state.rfind("Удален", 0) == 0; },
-                    std::move(firstMarked));
+    return RunUntil(
+        startPath, oneFile, [](const std::string& state) { return state.rfind("Удален", 0) == 0; },
+        std::move(firstMarked));
   }
   // The same with action run once, at the first servicing whose state (the lines,
   // each ended by "\n") when accepts. A window still at work after a minute of its
@@ -183,6 +184,7 @@ TEST_F(EraserStates, AStartFolderReplacedByALinkBeforeTheDeletionKeepsWhatTheLin
   // 32 files: the listing services the queue after its 32nd file line, before it
   // adds the folders.
   std::vector<std::string> names;
+  names.reserve(31);
   for (int i = 0; i < 31; ++i) names.push_back("f" + std::to_string(100 + i));
   names.push_back("sub/s.txt");
   for (const std::string& name : names) {

@@ -135,8 +135,8 @@ class RuleReference {
   std::vector<char> memo_;
 };
 
-constexpr std::size_t kCompared = 48;      // longest mask and name checked against a reference
-constexpr std::size_t kLongest = 65536;   // longest repeated mask
+constexpr std::size_t kCompared = 48;    // longest mask and name checked against a reference
+constexpr std::size_t kLongest = 65536;  // longest repeated mask
 
 }  // namespace
 

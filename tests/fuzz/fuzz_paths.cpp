@@ -74,10 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!wild) {
     const Text again = host::FromHostPath(hp.host);
     kernel::HostPath back;
-    if (kernel::Resolve(again, back, error))
-      Require(back.host == hp.host);
-    else
-      Require(again.size() >= win::MAX_PATH && error == win::ERROR_FILENAME_EXCED_RANGE);
+    if (kernel::Resolve(again, back, error)) Require(back.host == hp.host);
+    else Require(again.size() >= win::MAX_PATH && error == win::ERROR_FILENAME_EXCED_RANGE);
   }
   return 0;
 }

@@ -269,7 +269,7 @@ TEST_F(ChecksumFiles, FastCRCFingerprints) {
     std::string fingerprint;  // as bytes; the length text is appended below
     bool withLength;
   } cases[] = {
-      {512, 512, bytes.substr(0, 512), false},               // exactly one block: whole
+      {512, 512, bytes.substr(0, 512), false},                        // exactly one block: whole
       {513, 512, bytes.substr(0, 512) + bytes.substr(0, 512), true},  // tail starts at byte 1
       {1000, 512, bytes.substr(0, 512) + bytes.substr(487, 512), true},
       {1000, 0, bytes.substr(0, 512) + bytes.substr(487, 512), true},

@@ -83,6 +83,7 @@ class KillProcessRun : public ::testing::Test {
     char* argv[] = {name.data(), seconds.data(), nullptr};
     std::vector<std::string> variables = environment.value_or(std::vector<std::string>());
     std::vector<char*> envp;
+    envp.reserve(variables.size());
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     pid_t child = 0;
@@ -152,10 +153,8 @@ TEST_F(KillProcessRun, EndsOnlyTheProcessesOfThisMachine) {
   }
   EXPECT_TRUE(KillProcess(u"zmfkmps.exe"));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].ended)
-      EXPECT_TRUE(Terminated(started[i])) << cases[i].what;
-    else
-      EXPECT_TRUE(Running(started[i])) << cases[i].what;
+    if (cases[i].ended) EXPECT_TRUE(Terminated(started[i])) << cases[i].what;
+    else EXPECT_TRUE(Running(started[i])) << cases[i].what;
   }
 }
 

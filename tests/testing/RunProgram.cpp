@@ -221,8 +221,7 @@ void CheckEnd(const RunResult& result, const std::string& traceFile, const std::
   if (!result.started || result.timedOut) return;
   for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
     if (result.standardError.find(report) != std::string::npos) {
-      ADD_FAILURE() << "the " << backend << " run's standard error holds a sanitizer report:\n"
-                    << result.standardError;
+      ADD_FAILURE() << "the " << backend << " run's standard error holds a sanitizer report:\n" << result.standardError;
       return;  // which also explains its exit status
     }
   if (traceFile.empty()) return;
@@ -230,8 +229,10 @@ void CheckEnd(const RunResult& result, const std::string& traceFile, const std::
   if (code < 0) return;
   EXPECT_TRUE(result.signal == 0 && result.exitCode == code)
       << "the " << backend << " run's trace ends with code " << code << ", the process with "
-      << (result.signal != 0 ? "signal " + std::to_string(result.signal) : "exit status " + std::to_string(result.exitCode))
-      << "\nstandard error:\n" << result.standardError;
+      << (result.signal != 0 ? "signal " + std::to_string(result.signal)
+                             : "exit status " + std::to_string(result.exitCode))
+      << "\nstandard error:\n"
+      << result.standardError;
 }
 
 RunResult RunOnce(const ZemfoRun& run, const std::string& backend) {

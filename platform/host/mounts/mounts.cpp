@@ -38,10 +38,11 @@ std::string UnescapeLabel(const std::string& name) {
 // The devices of the kernel's pseudo file systems, from the mount table (the same
 // ones the directory listings leave out).
 std::set<dev_t> PseudoDevices() {
-  static const std::set<std::string> pseudo = {
-      "proc",      "sysfs",    "devtmpfs", "devpts",     "cgroup",   "cgroup2",     "debugfs",
-      "tracefs",   "securityfs", "pstore", "bpf",        "configfs", "fusectl",     "mqueue",
-      "hugetlbfs", "autofs",   "binfmt_misc", "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs"};
+  static const std::set<std::string> pseudo = {"proc",    "sysfs",       "devtmpfs", "devpts",     "cgroup",
+                                               "cgroup2", "debugfs",     "tracefs",  "securityfs", "pstore",
+                                               "bpf",     "configfs",    "fusectl",  "mqueue",     "hugetlbfs",
+                                               "autofs",  "binfmt_misc", "efivarfs", "selinuxfs",  "rpc_pipefs",
+                                               "nsfs"};
   std::set<dev_t> devices;
   std::ifstream table("/proc/self/mountinfo");
   std::string line;
@@ -56,9 +57,9 @@ std::set<dev_t> PseudoDevices() {
     fields >> type;
     // A tmpfs at /dev or /run (containers mount them so) holds the kernel's
     // device nodes and run-time files, as the listings treat it.
-    const bool runtimeTmpfs = type == "tmpfs" && (mountPoint == "/dev" || mountPoint == "/run" ||
-                                                 mountPoint.rfind("/dev/", 0) == 0 ||
-                                                 mountPoint.rfind("/run/", 0) == 0);
+    const bool runtimeTmpfs = type == "tmpfs" &&
+                              (mountPoint == "/dev" || mountPoint == "/run" || mountPoint.rfind("/dev/", 0) == 0 ||
+                               mountPoint.rfind("/run/", 0) == 0);
     if (!pseudo.count(type) && !runtimeTmpfs) continue;
     unsigned major = 0, minor = 0;
     if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) == 2) devices.insert(makedev(major, minor));

@@ -135,7 +135,8 @@ std::optional<std::string> EnvironmentValueOf(int id, const std::string& name) {
   for (std::size_t at = 0; at < block.size();) {
     std::size_t end = block.find('\0', at);
     if (end == std::string::npos) end = block.size();
-    if (block.compare(at, prefix.size(), prefix) == 0) return block.substr(at + prefix.size(), end - at - prefix.size());
+    if (block.compare(at, prefix.size(), prefix) == 0)
+      return block.substr(at + prefix.size(), end - at - prefix.size());
     at = end + 1;
   }
   return std::nullopt;

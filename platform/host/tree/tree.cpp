@@ -250,13 +250,11 @@ bool IsPseudoFileSystem(const std::string& hostPath) {
     case 0x19800202UL:  // mqueue
     case BINFMTFS_MAGIC:
     case AUTOFS_SUPER_MAGIC:
-    case NSFS_MAGIC:
-      return true;
+    case NSFS_MAGIC: return true;
     case TMPFS_MAGIC:
       return hostPath == "/dev" || hostPath == "/run" || hostPath.rfind("/dev/", 0) == 0 ||
              hostPath.rfind("/run/", 0) == 0;
-    default:
-      return false;
+    default: return false;
   }
 }
 

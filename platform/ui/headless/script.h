@@ -11,7 +11,24 @@
 
 namespace ui::headless {
 
-enum class VerbId { Answer, Wait, Sleep, Await, Dump, Click, DblClick, Set, Check, Tick, Select, Key, Mouse, Menu, Close, Shot };
+enum class VerbId {
+  Answer,
+  Wait,
+  Sleep,
+  Await,
+  Dump,
+  Click,
+  DblClick,
+  Set,
+  Check,
+  Tick,
+  Select,
+  Key,
+  Mouse,
+  Menu,
+  Close,
+  Shot
+};
 // Start: taken when the script is read (answers). Idle: carried out as soon as the
 // thread is idle and the line is reached (wait, sleep, await, dump). Input: handed to the windows
 // as user input, in the order of the message queue.

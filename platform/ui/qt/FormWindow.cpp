@@ -38,9 +38,7 @@ namespace {
 PaceClock paceClock = nullptr;
 }  // namespace
 
-std::chrono::steady_clock::time_point PaceNow() {
-  return paceClock ? paceClock() : std::chrono::steady_clock::now();
-}
+std::chrono::steady_clock::time_point PaceNow() { return paceClock ? paceClock() : std::chrono::steady_clock::now(); }
 void SetPaceClock(PaceClock clock) { paceClock = clock; }
 
 namespace {
@@ -574,9 +572,9 @@ class CheckBoxAdapter : public FormWindow::Adapter {
     auto* q = Widget<QCheckBox>(e);
     const CheckBox& check = Of<CheckBox>(e);
     if (q->text() != Q(check.Caption())) q->setText(Q(check.Caption()));
-    Qt::CheckState state = check.Value() == vbChecked   ? Qt::Checked
+    Qt::CheckState state = check.Value() == vbChecked  ? Qt::Checked
                            : check.Value() == vbGrayed ? Qt::PartiallyChecked
-                                                        : Qt::Unchecked;
+                                                       : Qt::Unchecked;
     if (q->checkState() != state) q->setCheckState(state);
   }
 };
@@ -812,9 +810,12 @@ const FormWindow::Adapter* AdapterOf(const Control& c) {
   static const TreeViewAdapter treeView;
   static const LineAdapter line;
   static const std::unordered_map<std::string_view, const FormWindow::Adapter*> kinds = {
-      {"label", &label},         {"textbox", &textBox},      {"button", &button},       {"checkbox", &checkBox},
-      {"combobox", &comboBox},   {"listbox", &listBox},      {"frame", &frame},         {"picture", &picture},
-      {"statusbar", &statusBar}, {"progressbar", &progressBar}, {"updown", &upDown},  {"listview", &listView},
+      {"label", &label},         {"textbox", &textBox},
+      {"button", &button},       {"checkbox", &checkBox},
+      {"combobox", &comboBox},   {"listbox", &listBox},
+      {"frame", &frame},         {"picture", &picture},
+      {"statusbar", &statusBar}, {"progressbar", &progressBar},
+      {"updown", &upDown},       {"listview", &listView},
       {"treeview", &treeView},   {"line", &line},
   };
   auto it = kinds.find(c.Kind());

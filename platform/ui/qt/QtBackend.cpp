@@ -817,7 +817,7 @@ class QtBackend : public Backend, public ScriptInput {
   std::unique_ptr<Backend> inner_;
   std::unordered_map<const Form*, FormWindow*> windows_;
   std::unique_ptr<Follower> follower_;
-  std::optional<Text> kept_;  // the clipboard text the program set last
+  std::optional<Text> kept_;                        // the clipboard text the program set last
   std::chrono::steady_clock::time_point last_{};    // Qt last serviced
   std::chrono::steady_clock::time_point looked_{};  // glib last asked
   bool glibLoop_ = false;

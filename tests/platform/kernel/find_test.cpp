@@ -104,7 +104,7 @@ TEST_F(FindTest, LongMasksEndAndMatchAsTheirShortForms) {
   };
   // No name here has more than 12 characters, so twelve "?" stand for any number.
   const Case cases[] = {
-      {u"*", 200000, 1}, {u"*.", 100000, 1}, {u"*?", 100000, 2}, {u"?", 200000, 12},
+      {u"*", 200000, 1},   {u"*.", 100000, 1}, {u"*?", 100000, 2},    {u"?", 200000, 12},
       {u"*a", 100000, 12}, {u"*.*", 60000, 1}, {u"**.txt", 30000, 2},
   };
   auto repeated = [](const char16_t* piece, std::size_t times) {

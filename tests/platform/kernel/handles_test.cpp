@@ -169,9 +169,10 @@ TEST_F(HandlesTest, AccessIsEnforcedPerHandle) {
 // handle that writes follows the file as it changes.
 TEST_F(HandlesTest, TheLengthAsOpened) {
   machine.MakeFile("grows.txt", "abc");
-  HANDLE reader = CreateFileA(machine.Path("grows.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  HANDLE writer =
-      CreateFileA(machine.Path("grows.txt"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  HANDLE reader = CreateFileA(machine.Path("grows.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              OPEN_EXISTING);
+  HANDLE writer = CreateFileA(machine.Path("grows.txt"), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   DWORD n = 0;
@@ -198,17 +199,28 @@ TEST_F(HandlesTest, SharingBetweenTwoOpens) {
   const DWORD R = GENERIC_READ, W = GENERIC_WRITE, D = DELETE_ACCESS;
   const DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SD = FILE_SHARE_DELETE;
   const Share table[] = {
-      {R, SR, R, SR, true},          {R, 0, R, SR, false},          {R, SR, R | W, SR, false},
-      {R, SR | SW, W, SR | SW, true}, {R | W, SR, R, SR, false},     {R | W, SR, R, SR | SW, true},
-      {W, SR | SW, R, SR, false},     {R, SR, W, SR | SW, false},    {R, SR | SW, R, SR | SW, true},
+      {R, SR, R, SR, true},
+      {R, 0, R, SR, false},
+      {R, SR, R | W, SR, false},
+      {R, SR | SW, W, SR | SW, true},
+      {R | W, SR, R, SR, false},
+      {R | W, SR, R, SR | SW, true},
+      {W, SR | SW, R, SR, false},
+      {R, SR, W, SR | SW, false},
+      {R, SR | SW, R, SR | SW, true},
       // Deletion access and its sharing.
-      {R, SR | SW, D, SR | SW | SD, false}, {R, SR | SW | SD, D, SR | SW | SD, true},
-      {D, SR | SW | SD, W, SR | SW, false}, {D, SR | SW | SD, R | W, SR | SW | SD, true},
-      {R | W | D, 0, D, SR | SW | SD, false}, {W, SR | SW | SD, R | D, SR | SW | SD, true},
+      {R, SR | SW, D, SR | SW | SD, false},
+      {R, SR | SW | SD, D, SR | SW | SD, true},
+      {D, SR | SW | SD, W, SR | SW, false},
+      {D, SR | SW | SD, R | W, SR | SW | SD, true},
+      {R | W | D, 0, D, SR | SW | SD, false},
+      {W, SR | SW | SD, R | D, SR | SW | SD, true},
       {W, SR, R | W, SR | SW | SD, false},
       // A reader that shares everything is kept out only by those who deny reading.
-      {R, 0, R, SR | SW | SD, false},       {W, SW | SD, R, SR | SW | SD, false},
-      {R | W | D, SR, R, SR | SW | SD, true}, {R, SR | SW | SD, R, SR | SW | SD, true},
+      {R, 0, R, SR | SW | SD, false},
+      {W, SW | SD, R, SR | SW | SD, false},
+      {R | W | D, SR, R, SR | SW | SD, true},
+      {R, SR | SW | SD, R, SR | SW | SD, true},
       {R, SR | SW | SD, R, SR, true},
   };
   machine.MakeFile("s.txt", "x");

@@ -209,11 +209,18 @@ TEST(ListViewKeys, MoveTheSelectionAsAClickDoesWithItsEvent) {
     int to;
   };
   const Case cases[] = {
-      {"Down", 2, 40, 3},           {"Up", 2, 38, 1},          {"Up at the top", 1, 38, 1},
-      {"Down at the bottom", 10, 40, 10}, {"Home", 6, 36, 1},  {"End", 2, 35, 10},
-      {"PageDown, a page of four", 2, 34, 5}, {"PageDown near the end", 9, 34, 10},
-      {"PageUp", 6, 33, 3},         {"PageUp near the top", 2, 33, 1},
-      {"Down with none selected", 0, 40, 1}, {"End with none selected", 0, 35, 10},
+      {"Down", 2, 40, 3},
+      {"Up", 2, 38, 1},
+      {"Up at the top", 1, 38, 1},
+      {"Down at the bottom", 10, 40, 10},
+      {"Home", 6, 36, 1},
+      {"End", 2, 35, 10},
+      {"PageDown, a page of four", 2, 34, 5},
+      {"PageDown near the end", 9, 34, 10},
+      {"PageUp", 6, 33, 3},
+      {"PageUp near the top", 2, 33, 1},
+      {"Down with none selected", 0, 40, 1},
+      {"End with none selected", 0, 35, 10},
   };
   for (const Case& c : cases) {
     Harness h;

@@ -212,9 +212,9 @@ TEST(MessageLoop, ScriptNamingNoLoadedFormEndsTheRunWithAnError) {
   };
   for (Case c : {Case{"click frmNowhere.btGo", "no loaded form"}, Case{"click frmProbe.btNone", "no control"},
                  Case{"set frmProbe.btGo text", "set needs"}, Case{"frobnicate frmProbe", "unknown action"},
-                 Case{"wait soon", "wait needs"}, Case{"await", "await needs"}, Case{"click frmProbe.lbItems 3", "takes nothing"},
-                 Case{"close frmProbe now", "takes nothing"}, Case{"dblclick frmProbe.btGo twice", "takes nothing"},
-                 Case{"dump frmProbe", "dump takes nothing"},
+                 Case{"wait soon", "wait needs"}, Case{"await", "await needs"},
+                 Case{"click frmProbe.lbItems 3", "takes nothing"}, Case{"close frmProbe now", "takes nothing"},
+                 Case{"dblclick frmProbe.btGo twice", "takes nothing"}, Case{"dump frmProbe", "dump takes nothing"},
                  // Numbers beyond 32 bits wrapped: a wait ended at once, an index named the array.
                  Case{"wait 3000000000", "wait needs"}, Case{"wait 99999999999999999999", "wait needs"},
                  Case{"click frmProbe.frInfo(4294967295)", "bad control index"},

@@ -83,9 +83,9 @@ TEST_F(Entries, ACopyTreeFailureIsReportedAndNothingIsReplaced) {
     const char* to;
     int err;
   } const cases[] = {
-      {"from", "to", EEXIST},                 // the target is there
-      {"from/a.txt", "to/a.txt", EEXIST},     // a file is never copied over another
-      {"pipe", "pipe-copy", EPERM},           // special files are not copied
+      {"from", "to", EEXIST},              // the target is there
+      {"from/a.txt", "to/a.txt", EEXIST},  // a file is never copied over another
+      {"pipe", "pipe-copy", EPERM},        // special files are not copied
       {"missing", "missing-copy", ENOENT},
       {"from/a.txt", "no/such/folder/a.txt", ENOENT},
   };

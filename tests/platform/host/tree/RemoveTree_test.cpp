@@ -80,10 +80,8 @@ TEST_F(RemoveTree, APathThroughALinkIsNeverFollowed) {
     host::RemoveWhat what;
   };
   const Case cases[] = {
-      {"tree", "sub/keep.txt", host::RemoveWhat::Entry},
-      {"tree", "sub", host::RemoveWhat::Contents},
-      {"tree", "sub/inner", host::RemoveWhat::Tree},
-      {"startlink", "keep.txt", host::RemoveWhat::Entry},
+      {"tree", "sub/keep.txt", host::RemoveWhat::Entry}, {"tree", "sub", host::RemoveWhat::Contents},
+      {"tree", "sub/inner", host::RemoveWhat::Tree},     {"startlink", "keep.txt", host::RemoveWhat::Entry},
       {"startlink", "inner", host::RemoveWhat::Folder},
   };
   File("outside/keep.txt", "keep");

@@ -354,7 +354,8 @@ TEST_F(QtBackend, NavigationKeysInTheListViewMoveTheModelsSelection) {
     if (row->Selected()) selected.push_back(row->Index());
   EXPECT_EQ(selected, (std::vector<int>{page + 1, page + 2, page + 3}));
   std::vector<std::string> clicks(form->events.begin(), form->events.end());
-  clicks.erase(std::remove_if(clicks.begin(), clicks.end(), [](const std::string& e) { return e.rfind("Form_", 0) == 0; }),
+  clicks.erase(std::remove_if(clicks.begin(), clicks.end(),
+                              [](const std::string& e) { return e.rfind("Form_", 0) == 0; }),
                clicks.end());
   EXPECT_EQ(clicks, (std::vector<std::string>{"lvRows_ItemClick 2", "lvRows_ItemClick 60", "lvRows_ItemClick 1",
                                               "lvRows_ItemClick " + std::to_string(page),
@@ -598,7 +599,8 @@ TEST_F(QtBackend, DialogButtonsSpeakRussian) {
     QTest::keyClick(box, Qt::Key_Escape);
   });
   ui::MsgBox(u"Удалить?", ui::vbYesNoCancel, u"Заголовок");
-  EXPECT_EQ(texts, (std::vector<QString>{QString::fromUtf8("Да"), QString::fromUtf8("Нет"), QString::fromUtf8("Отмена")}));
+  EXPECT_EQ(texts,
+            (std::vector<QString>{QString::fromUtf8("Да"), QString::fromUtf8("Нет"), QString::fromUtf8("Отмена")}));
 }
 
 // The readable dump of the windows at the end is the headless backend's way of
