@@ -303,12 +303,10 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         // before the source, perhaps the only copy of its bytes, goes. The source
         // goes only as it was read: one written to meanwhile may hold bytes its
         // copy lacks. A source kept so is not moved: an error.
-        if (keepTarget) {
-          ++errors;
-        } else if (!madeNow && !FilesHoldSameBytes(file, target)) {
-          ++errors;
-        } else if (std::optional<FileLook> sourceNow = LookAt(file);
-                   !sourceBefore || !sourceNow || !Unchanged(*sourceBefore, *sourceNow)) {
+        bool mayGo = !keepTarget && (madeNow || FilesHoldSameBytes(file, target));
+        std::optional<FileLook> sourceNow;
+        if (mayGo) sourceNow = LookAt(file);
+        if (!mayGo || !sourceBefore || !sourceNow || !Unchanged(*sourceBefore, *sourceNow)) {
           ++errors;
         } else {
           if (toRecycleBin) DeleteToRecycleBin(file);
