@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"AddressReport", kEnd0, "==1==ERROR: AddressSanitizer: heap-use-after-free\n", 0, true},
         EndCase{"UndefinedBehaviourReport", kEnd0, "a.cpp:3:9: runtime error: signed integer overflow\n", 0, true},
         EndCase{"OtherErrorText", kEnd0, "zemfo: no display, the windows run headless\n", 0, false}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& endCase) { return std::string(endCase.param.name); });
 
 }  // namespace

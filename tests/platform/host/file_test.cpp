@@ -27,7 +27,9 @@ TEST(HostFile, OpeningFollowsTheCreationAsked) {
     int err = 0;
     int fd = host::OpenFile(machine.Host(c.name), true, true, c.creation, err);
     EXPECT_EQ(fd >= 0, c.err == 0) << c.name;
-    if (fd < 0) EXPECT_EQ(err, c.err) << c.name;
+    if (fd < 0) {
+      EXPECT_EQ(err, c.err) << c.name;
+    }
     host::CloseFile(fd);
   }
   EXPECT_EQ(machine.ReadFile("there"), "abc") << "opening never truncates";
