@@ -88,12 +88,7 @@ double HeadlessSeconds() {
 }
 
 void BM_WalkHeadless(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    double seconds = Walk("headless");
-    state.SetIterationTime(seconds);
-    total += seconds;
-  }
+  for (auto _ : state) state.SetIterationTime(Walk("headless"));
   state.counters["rows"] = frmCRC().lvMain.ListItems().Count();
   state.SetItemsProcessed(state.iterations() * kFolders * kFilesPerFolder);
 }

@@ -340,7 +340,6 @@ bool FilesHoldSameBytes(const Text& path1, const Text& path2) {
   bool same = a != win::INVALID_HANDLE_VALUE && b != win::INVALID_HANDLE_VALUE;
   std::int64_t sizeA = 0, sizeB = 0;
   same = same && win::GetFileSizeEx(a, &sizeA) && win::GetFileSizeEx(b, &sizeB) && sizeA == sizeB;
-  constexpr win::DWORD kChunk = 1 << 20;
   std::vector<unsigned char> bufA(same ? kChunk : 0), bufB(same ? kChunk : 0);
   for (std::int64_t offset = 0; same;) {
     win::DWORD readA = 0, readB = 0;

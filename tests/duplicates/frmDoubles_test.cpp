@@ -40,7 +40,7 @@ class DoublesWindow : public testing_support::TempPrefixTest {
     probe_.Load();
     probe_.tmr.SetInterval(1);
     probe_.tmr.SetEnabled(true);
-    probe_.tmr.OnTimer = [this, watch] {
+    probe_.tmr.OnTimer = [watch] {
       watch();
       ui::AdvanceClock(5);  // due again at the next servicing
     };

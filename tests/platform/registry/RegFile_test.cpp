@@ -93,9 +93,8 @@ TEST_F(RegFile, ImportDeletesValuesAndRefusesBadTextWhole) {
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar\\Zemfo]\n\"d\"=dword:123456789\n",
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar\\Zemfo]\n\"h\"=hex:0g\n",
       // A valid change before the fault must not survive it.
-      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text over two lines
-      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Partial]\n\"x\"=\"1\"\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar]\n"
-      "\"h\"=hex(zz):00\n",
+      ("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Partial]\n\"x\"=\"1\"\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Holvenar]\n"
+       "\"h\"=hex(zz):00\n"),
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
