@@ -29,6 +29,8 @@ git add -A
 git commit -qm base
 git rev-parse HEAD > .ci/lint-base
 
+# The lint reads ZEMFO_BUILD; the suite may run with the caller's build folder in it.
+export ZEMFO_BUILD="$repo/build"
 failures=0
 # expect NAME WANTED_EXIT [ARGS...]: runs the lint of the repository as it stands.
 expect() {
