@@ -3,6 +3,7 @@
 // Within one run no copy replaces a file whose bytes the run must keep.
 #include "copy/CopyEngine.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -116,6 +117,23 @@ FastComparison CompareByFastTest(const Text& source, const Text& target) {
   return result;
 }
 
+// The source as the verification saw it is the file the copy was made from: its
+// last write is the one the copy call gave the target, and where the target
+// existed before the copy, the source is the same file as then, of the same length
+// and last write.
+// A volume that keeps times to the second or two (FAT) rounds the stamp: within two
+// seconds of a whole-second stamp the source counts as unchanged.
+bool SameAsCopied(const FastComparison& before, const FastComparison& after) {
+  auto ticks = [](const win::FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr std::uint64_t kSecond = 10000000;  // FILETIME counts 100 ns
+  std::uint64_t now = ticks(after.source->lastWrite), stamped = ticks(after.target->lastWrite);
+  bool coarse = stamped % kSecond == 0 && (now > stamped ? now - stamped : stamped - now) < 2 * kSecond;
+  if (now != stamped && !coarse) return false;
+  return !before.source || Unchanged(*before.source, *after.source);
+}
+
 // True when the target of the comparison is the source file itself.
 bool TargetIsSource(const FastComparison& c, const Text& source, const Text& target) {
   if (c.source && c.target) return c.source->id == c.target->id;
@@ -180,6 +198,44 @@ class RunGuard {
 };
 
 }  // namespace
+
+std::int32_t CopyReportEntries(const std::vector<Text>& entries, const std::vector<bool>& ticked, const Text& dest,
+                               const Text& base) {
+  std::int32_t errors = 0;
+  // The entries not yet copied, by identity, and each target written with the
+  // source it came from.
+  std::vector<std::optional<FileIdentity>> ids(entries.size());
+  std::unordered_map<FileIdentity, int, FileIdentityHash> pending;
+  std::unordered_map<FileIdentity, std::optional<FileIdentity>, FileIdentityHash> written;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ids[i] = GetFileIdentity(entries[i]);
+    if (ids[i]) ++pending[*ids[i]];
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i >= ticked.size() || !ticked[i]) continue;
+    const Text& entry = entries[i];
+    Text target = dest + entry.substr(std::min(base.size(), entry.size()));
+    if (std::optional<FileLook> there = LookAt(target)) {
+      auto w = written.find(there->id);
+      // Written from this same source (an entry listed twice) holds its bytes already.
+      bool keep = w != written.end() ? !(ids[i] && w->second == ids[i]) : pending.count(there->id) != 0;
+      if (keep) {
+        ++errors;
+        continue;
+      }
+    }
+    if (!win::CopyFileA(entry, target, false)) {
+      ++errors;
+      continue;
+    }
+    if (ids[i]) {
+      auto it = pending.find(*ids[i]);
+      if (it != pending.end() && --it->second == 0) pending.erase(it);
+    }
+    if (std::optional<FileLook> copy = LookAt(target)) written[copy->id] = ids[i];
+  }
+  return errors;
+}
 
 bool IsSameFile(const Text& path1, const Text& path2) {
   OpenFile a(path1, 0), b(path2, 0);
@@ -284,6 +340,13 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
       // FilesAreEqual, so an empty source would pass for copied).
       after = CompareByFastTest(file, target);
       madeNow = copyCalled && after.equal;
+      // A copy run keeps no source for a second look: the copy carries its source's
+      // last write as the copy call read it, and the target found before the copy
+      // told what the source was then. A source written to or replaced meanwhile
+      // leaves a copy that may lack its bytes: an error, not a copy (a later run
+      // sees the target differ). A move looks at its source itself below.
+      if (madeNow && !moving && !reportOnly && after.source && after.target && !SameAsCopied(found, after))
+        madeNow = false;
       if (madeNow) {
         ++copied;
         if (!reportOnly) guard.Placed(static_cast<std::size_t>(i), after.target);

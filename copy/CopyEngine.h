@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/text.h"
 
-// The error count of the last run of CopyFolderTree (0 before the first).
+// The error count of the last run of CopyFolderTree or pass of CopySelectedFiles
+// (0 before the first).
 extern std::int32_t CopyErrorCount;
 
 // What the engine reads from the window that runs it and what it shows there.
@@ -40,6 +42,14 @@ class CopyView {
 // verified; CopyErrorCount gets the run's errors.
 std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bool moveFiles, bool toRecycleBin,
                             Text dest2, Text checksumListPath, CopyView& view);
+
+// Copies the ticked entries of a report (full source paths), in list order, each
+// onto dest & the entry without its first base.size() characters, overwriting; no
+// folder is created and no copy verified. A copy onto an entry not yet copied
+// (ticked or not), or onto a target this call wrote from another source, is not
+// made. The result is the number of ticked entries not copied.
+std::int32_t CopyReportEntries(const std::vector<Text>& entries, const std::vector<bool>& ticked, const Text& dest,
+                               const Text& base);
 
 // True when both paths name one file (any spelling, link or hard link), by the
 // volume and index the platform reports for it.

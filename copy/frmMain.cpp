@@ -311,12 +311,15 @@ void CopySelectedFiles() {
   class frmMain& form = frmMain();
   Text dest = AddBackslash(form.cbOut.GetText());
   Text base = AddBackslash(StartPath);
+  std::vector<Text> entries;
+  std::vector<bool> ticked;
   for (int i = 0; i < form.lbLog.ListCount(); ++i) {
-    if (!form.lbLog.Selected(i)) continue;
-    Text entry = form.lbLog.List(i);
-    win::CopyFileA(entry, dest + entry.substr(std::min(base.size(), entry.size())), false);
-    form.lbLog.SetSelected(i, false);
+    entries.push_back(form.lbLog.List(i));
+    ticked.push_back(form.lbLog.Selected(i));
   }
+  CopyErrorCount = CopyReportEntries(entries, ticked, dest, base);
+  for (int i = 0; i < form.lbLog.ListCount(); ++i)
+    if (ticked[static_cast<std::size_t>(i)]) form.lbLog.SetSelected(i, false);
   form.clExit.SetEnabled(true);
 }
 

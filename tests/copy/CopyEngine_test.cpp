@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -451,6 +452,114 @@ TEST_F(CopyEngine, AFullDiskEndsCopiesAsErrorsLeavesNoPartialTargetAndKeepsTheir
   EXPECT_EQ(kept, CopyErrorCount);
   // Nothing half-written under another name either.
   EXPECT_EQ(static_cast<int>(machine.List("full").size()), copied);
+}
+
+TEST_F(CopyEngine, ACopyRunCountsASourceWrittenToWhileItIsCopiedAsAnError) {
+  // The length stays: only the last write tells the change.
+  for (bool targetBefore : {false, true}) {
+    SCOPED_TRACE(targetBefore ? "over an older target" : "into a fresh destination");
+    fs::remove_all(machine.Host("src"));
+    fs::remove_all(machine.Host("dst"));
+    std::string content(32 << 20, 'c');
+    machine.MakeFile("src/1changes.bin", content);
+    machine.MakeFile("src/2next.txt", "next");
+    if (targetBefore) machine.MakeFile("dst/1changes.bin", "old");
+    std::atomic<bool> stop{false}, written{false};
+    std::thread writer;
+    view.onFile = [&](const Text& file) {
+      if (file != machine.Path("src/1changes.bin")) return;
+      writer = std::thread([&] {
+        int fd = ::open(machine.Host("src/1changes.bin").c_str(), O_WRONLY);
+        for (long i = 0; fd >= 0 && !stop; ++i) {
+          char byte = static_cast<char>('0' + i % 10);
+          if (::pwrite(fd, &byte, 1, 16 << 20) != 1) break;
+          struct timespec times[2] = {{1000000000 + 10 * i, 0}, {1000000000 + 10 * i, 0}};
+          ::futimens(fd, times);
+          written = true;
+        }
+        if (fd >= 0) ::close(fd);
+      });
+      while (!written) std::this_thread::yield();
+    };
+    std::int32_t copied = Run("src", "dst");
+    stop = true;
+    if (writer.joinable()) writer.join();
+    view.onFile = nullptr;
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(CopyErrorCount, 1);
+    EXPECT_EQ(machine.ReadFile("dst/2next.txt"), "next");
+    EXPECT_EQ(fs::file_size(machine.Host("src/1changes.bin")), content.size());
+  }
+}
+
+TEST_F(CopyEngine, TickedReportEntriesNeverOverwriteAnEntryNotYetCopiedOrAnotherEntrysCopy) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+    std::vector<std::string> folders;
+    std::vector<std::string> entries;
+    std::vector<bool> ticked;
+    std::string dest;
+    std::int32_t errors;
+    std::map<std::string, std::string> after;  // path -> bytes, empty for none
+  };
+  const Case cases[] = {
+      {"destination inside the source, over an entry copied later",
+       {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
+       {"src/x/x"},
+       {"src/a.txt", "src/x/a.txt"},
+       {true, true},
+       "src/x",
+       1,
+       {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}, {"src/x/x/a.txt", "inner a"}}},
+      {"destination inside the source, over an entry left unticked",
+       {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
+       {"src/x/x"},
+       {"src/a.txt", "src/x/a.txt"},
+       {true, false},
+       "src/x",
+       1,
+       {{"src/x/a.txt", "inner a"}, {"src/x/x/a.txt", ""}}},
+      {"names in two letter cases onto one target",
+       {{"src/a.txt", "lower case"}, {"src/A.txt", "upper case"}},
+       {"dst"},
+       {"src/a.txt", "src/A.txt"},
+       {true, true},
+       "dst",
+       1,
+       {{"dst/a.txt", "lower case"}, {"src/A.txt", "upper case"}}},
+      {"an entry listed twice, and one in a subfolder",
+       {{"src/a.txt", "a"}, {"src/b/c.txt", "c"}},
+       {"dst/b"},
+       {"src/a.txt", "src/a.txt", "src/b/c.txt"},
+       {true, true, true},
+       "dst",
+       0,
+       {{"dst/a.txt", "a"}, {"dst/b/c.txt", "c"}}},
+      {"a vanished source and a missing folder",
+       {{"src/b/c.txt", "c"}},
+       {"dst"},
+       {"src/gone.txt", "src/b/c.txt"},
+       {true, true},
+       "dst",
+       2,
+       {{"dst/gone.txt", ""}, {"dst/b/c.txt", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(machine.Host("src"));
+    fs::remove_all(machine.Host("dst"));
+    for (const auto& [path, bytes] : c.files) machine.MakeFile(path, bytes);
+    for (const std::string& folder : c.folders) machine.MakeFolder(folder);
+    std::vector<Text> entries;
+    for (const std::string& entry : c.entries) entries.push_back(machine.Path(entry));
+    EXPECT_EQ(CopyReportEntries(entries, c.ticked, machine.Path(c.dest) + u"\\", machine.Path("src") + u"\\"),
+              c.errors);
+    for (const auto& [path, bytes] : c.after) {
+      if (bytes.empty()) EXPECT_FALSE(machine.Exists(path)) << path;
+      else EXPECT_EQ(machine.ReadFile(path), bytes) << path;
+    }
+  }
 }
 
 }  // namespace

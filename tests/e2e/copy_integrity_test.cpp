@@ -33,11 +33,12 @@ class CopyIntegrity : public CopyRun {
   }
 };
 
-// Rewrites a byte in the middle of the file and gives it a new modification time,
-// over and over, from its start until it is stopped: the length stays, so only
-// the time tells the change. Where the thread may run at a real-time priority (as
-// root) it writes every 200 microseconds, so that even on a loaded machine every
-// stretch of a few milliseconds sees a write; otherwise it writes without pause.
+// Rewrites a byte in the middle of the file and gives it a new modification time
+// (ten seconds on, past any volume's rounding of times), over and over, from its
+// start until it is stopped: the length stays, so only the time tells the change.
+// Where the thread may run at a real-time priority (as root) it writes every 200
+// microseconds, so that even on a loaded machine every stretch of a few
+// milliseconds sees a write; otherwise it writes without pause.
 class MiddleWriter {
  public:
   explicit MiddleWriter(const fs::path& file) : fd_(::open(file.c_str(), O_WRONLY)) {
@@ -49,7 +50,7 @@ class MiddleWriter {
       for (long i = 0; !stop_; ++i) {
         char byte = static_cast<char>('0' + i % 10);
         if (::pwrite(fd_, &byte, 1, middle) != 1) return;
-        struct timespec times[2] = {{1000000000 + i, 0}, {1000000000 + i, 0}};
+        struct timespec times[2] = {{1000000000 + 10 * i, 0}, {1000000000 + 10 * i, 0}};
         ::futimens(fd_, times);
         ++writes_;
         if (paced) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -86,111 +87,92 @@ TEST_F(CopyIntegrity, NoFileOfTheRunIsCopiedOverAndEverySourceSurvives) {
     int copied = 0;
     int errors = 0;
     std::size_t left = 0;  // sources still at their place with their bytes
+    // A report run, then every file ticked in its list and copied (the caption
+    // stays the report's, so copied and errors are not shown).
+    bool ticked = false;
   };
   const std::string secondX = std::to_string(checksums_e2e::AsciiFastCrc("second x")) + "x.txt";
   const std::string big = checksums_e2e::AsciiBytes(32 << 20, 3);
   const Case cases[] = {
-      {"folders in two letter cases, moved",
-       {{"src/Photos/x.jpg", "first photo"}, {"src/photos/x.jpg", "second photo"}},
-       "dst",
-       true,
-       false,
-       false,
-       false,
-       "",
-       1,
-       1,
-       1},
-      {"names in two letter cases, copied",
-       {{"src/a.txt", "lower case"}, {"src/A.txt", "upper case"}},
-       "dst",
-       false,
-       false,
-       false,
-       false,
-       "",
-       1,
-       1,
-       2},
+      {.name = "folders in two letter cases, moved",
+       .files = {{"src/Photos/x.jpg", "first photo"}, {"src/photos/x.jpg", "second photo"}},
+       .dest = "dst",
+       .move = true,
+       .copied = 1,
+       .errors = 1,
+       .left = 1},
+      {.name = "names in two letter cases, copied",
+       .files = {{"src/a.txt", "lower case"}, {"src/A.txt", "upper case"}},
+       .dest = "dst",
+       .copied = 1,
+       .errors = 1,
+       .left = 2},
       // The first source moved, its name now reaches its twin, which must not count
       // as the source still there.
-      {"names in two letter cases, moved",
-       {{"src/a.txt", "lower case"}, {"src/A.txt", "upper case"}},
-       "dst",
-       true,
-       false,
-       false,
-       false,
-       "",
-       1,
-       1,
-       1},
-      {"one listed target for two checksums, moved",
-       {{"src/p.txt", "p bytes"}, {"src/q.txt", "q bytes"}},
-       "dst",
-       true,
-       false,
-       false,
-       true,
-       "",
-       1,
-       1,
-       1},
-      {"destination inside the source over a file of the same name, moved",
-       {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
-       "src/x",
-       true,
-       false,
-       false,
-       false,
-       "",
-       1,
-       1,
-       1},
-      {"destination inside the source over a file of the same name, copied",
-       {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
-       "src/x",
-       false,
-       false,
-       false,
-       false,
-       "",
-       1,
-       1,
-       2},
-      {"flattening onto the checksum name of a file moved earlier",
-       {{"src/" + secondX, "named like a checksum"}, {"src/a/x.txt", "first x"}, {"src/b/x.txt", "second x"}},
-       "dst",
-       true,
-       true,
-       false,
-       false,
-       "",
-       2,
-       1,
-       1},
-      {"the second destination over a file moved earlier",
-       {{"src/a.txt", "top a"}, {"src/sub/a.txt", "deep a"}},
-       "dst",
-       true,
-       false,
-       true,
-       false,
-       "",
-       2,
-       0,
-       0},
-      {"a source written to while it is copied, moved",
-       {{"src/big.bin", big}, {"src/other.txt", "other"}},
-       "dst",
-       true,
-       false,
-       false,
-       false,
-       "src/big.bin",
-       2,
-       1,
-       1},
+      {.name = "names in two letter cases, moved",
+       .files = {{"src/a.txt", "lower case"}, {"src/A.txt", "upper case"}},
+       .dest = "dst",
+       .move = true,
+       .copied = 1,
+       .errors = 1,
+       .left = 1},
+      {.name = "one listed target for two checksums, moved",
+       .files = {{"src/p.txt", "p bytes"}, {"src/q.txt", "q bytes"}},
+       .dest = "dst",
+       .move = true,
+       .listOneTarget = true,
+       .copied = 1,
+       .errors = 1,
+       .left = 1},
+      {.name = "destination inside the source over a file of the same name, moved",
+       .files = {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
+       .dest = "src/x",
+       .move = true,
+       .copied = 1,
+       .errors = 1,
+       .left = 1},
+      {.name = "destination inside the source over a file of the same name, copied",
+       .files = {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
+       .dest = "src/x",
+       .copied = 1,
+       .errors = 1,
+       .left = 2},
+      {.name = "destination inside the source over a file of the same name, ticked in a report",
+       .files = {{"src/a.txt", "outer a"}, {"src/x/a.txt", "inner a"}},
+       .dest = "src/x",
+       .left = 2,
+       .ticked = true},
+      {.name = "flattening onto the checksum name of a file moved earlier",
+       .files = {{"src/" + secondX, "named like a checksum"}, {"src/a/x.txt", "first x"}, {"src/b/x.txt", "second x"}},
+       .dest = "dst",
+       .move = true,
+       .flatten = true,
+       .copied = 2,
+       .errors = 1,
+       .left = 1},
+      {.name = "the second destination over a file moved earlier",
+       .files = {{"src/a.txt", "top a"}, {"src/sub/a.txt", "deep a"}},
+       .dest = "dst",
+       .move = true,
+       .secondDestIsDest = true,
+       .copied = 2,
+       .errors = 0,
+       .left = 0},
+      {.name = "a source written to while it is copied, moved",
+       .files = {{"src/big.bin", big}, {"src/other.txt", "other"}},
+       .dest = "dst",
+       .move = true,
+       .changing = "src/big.bin",
+       .copied = 2,
+       .errors = 1,
+       .left = 1},
+      {.name = "a source written to while it is copied, copied",
+       .files = {{"src/big.bin", big}, {"src/other.txt", "other"}},
+       .dest = "dst",
+       .changing = "src/big.bin",
+       .copied = 1,
+       .errors = 1,
+       .left = 2},
   };
   for (const Case& c : cases) {
     fs::remove_all(data_);
@@ -205,8 +187,8 @@ TEST_F(CopyIntegrity, NoFileOfTheRunIsCopiedOverAndEverySourceSurvives) {
       for (const File& f : c.files)
         list += Win(c.dest + "/same.txt") + ";" + std::to_string(checksums_e2e::AsciiFastCrc(f.bytes)) + "\r\n";
       Make("list.zfl", list);
-      std::string job = "foldercopy\r\nfrom:" + Win("src") + "\r\nto:" + Win(c.dest) +
-                        "\r\nfilelist:" + Win("list.zfl") + "\r\n" + (c.move ? "mov\r\n" : "");
+      std::string job = "foldercopy\r\nfrom:" + Win("src") + "\r\nto:" + Win(c.dest) + "\r\nfilelist:" +
+                        Win("list.zfl") + "\r\n" + (c.move ? "mov\r\n" : "");
       RunJob(job, {"dump"});
     } else {
       std::vector<std::string> script = {"set frmMain.cbOut " + Win(c.dest)};
@@ -214,13 +196,21 @@ TEST_F(CopyIntegrity, NoFileOfTheRunIsCopiedOverAndEverySourceSurvives) {
       if (c.flatten) script.push_back("check frmMain.cxBreakFolderTree 1");
       if (c.secondDestIsDest)
         script.insert(script.end(), {"check frmMain.opNewFilesToNewFolder 1", "set frmMain.cbOut2 " + Win(c.dest)});
-      script.insert(script.end(), {"click frmMain.btStart", "dump"});
+      if (c.ticked) script.push_back("check frmMain.cxReport 1");
+      script.push_back("click frmMain.btStart");
+      if (c.ticked) {
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+          script.push_back("tick frmMain.lbLog " + std::to_string(i) + " 1");
+        script.push_back("click frmMain.btCopySelectedFiles");
+      }
+      script.push_back("dump");
       RunWindow("src", script);
     }
     long writes = writer ? writer->Writes() : 0;
     writer.reset();
 
-    EXPECT_EQ(Window(0)["caption"].text, Caption(c.copied, c.errors)) << c.name;
+    if (c.ticked) EXPECT_EQ(Control("lbLog", 0)["items"].items.size(), c.files.size()) << c.name;
+    else EXPECT_EQ(Window(0)["caption"].text, Caption(c.copied, c.errors)) << c.name;
     std::multiset<std::string> after = Contents();
     for (const File& f : c.files) {
       if (f.path == c.changing) continue;
