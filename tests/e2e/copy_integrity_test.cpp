@@ -187,8 +187,8 @@ TEST_F(CopyIntegrity, NoFileOfTheRunIsCopiedOverAndEverySourceSurvives) {
       for (const File& f : c.files)
         list += Win(c.dest + "/same.txt") + ";" + std::to_string(checksums_e2e::AsciiFastCrc(f.bytes)) + "\r\n";
       Make("list.zfl", list);
-      std::string job = "foldercopy\r\nfrom:" + Win("src") + "\r\nto:" + Win(c.dest) + "\r\nfilelist:" +
-                        Win("list.zfl") + "\r\n" + (c.move ? "mov\r\n" : "");
+      std::string job = "foldercopy\r\nfrom:" + Win("src") + "\r\nto:" + Win(c.dest) +
+                        "\r\nfilelist:" + Win("list.zfl") + "\r\n" + (c.move ? "mov\r\n" : "");
       RunJob(job, {"dump"});
     } else {
       std::vector<std::string> script = {"set frmMain.cbOut " + Win(c.dest)};
