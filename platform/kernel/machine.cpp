@@ -26,6 +26,7 @@
 // at times reads stale bounds for a thread of Qt (whose libraries come with a module)
 // and its tracer crashes instead of checking. Those TLS blocks are heap blocks that
 // each thread's own TLS reaches, so the check finds every root without that record.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer runtime looks for
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
