@@ -25,6 +25,10 @@ int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way =
 // Copies the first length bytes of in into out, holes kept as holes where the host
 // tells them, and gives out exactly that length. 0, or the errno.
 int CopyContents(int in, int out, std::int64_t length, CopyWay way = CopyWay::Fastest);
+// The same for out just made (empty), source being in's status: holes are looked
+// for only where the source has fewer blocks than bytes, and out's length is set
+// only where the bytes fell short of it.
+int CopyContentsIntoEmpty(int in, int out, const struct stat& source, CopyWay way = CopyWay::Fastest);
 
 // Where a whole-file copy stopped.
 enum class CopyStep {
@@ -47,6 +51,12 @@ struct CopyResult {
 // not waited on.
 CopyResult CopyFileWhole(const std::string& source, const std::string& target, bool failIfExists,
                          const char* keptAttribute = nullptr);
+// The source of such a copy opened for reading, never waiting on a pipe or a
+// device: the descriptor and its status, or -1 and the errno.
+int OpenCopySource(const std::string& source, struct stat& st, int& err);
+// CopyFileWhole from the regular file in (opened so, st its status), which stays open.
+CopyResult CopyOpenFileWhole(int in, const struct stat& st, const std::string& target, bool failIfExists,
+                             const char* keptAttribute = nullptr);
 
 // The status of an entry: LinkStatus looks at a link itself, Status follows it.
 // 0, or the errno.

@@ -86,8 +86,8 @@ bool Special(const struct stat& st) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool CopyFileHost(const std::string& source, const std::string& target, bool failIfExists) {
-  const host::CopyResult copied = host::CopyFileWhole(source, target, failIfExists, kDosAttrib);
+// Where a whole-file copy stopped, as the Windows copy reports it.
+bool CopyFailure(const host::CopyResult& copied) {
   switch (copied.step) {
     case host::CopyStep::None: return true;
     case host::CopyStep::Source: return kernel::Fail(kernel::ErrorFromErrno(copied.err));
@@ -99,6 +99,17 @@ bool CopyFileHost(const std::string& source, const std::string& target, bool fai
   }
   return kernel::Fail(copied.err == EEXIST ? win::ERROR_FILE_EXISTS : kernel::ErrorFromErrno(copied.err));
 }
+
+bool CopyFileHost(const std::string& source, const std::string& target, bool failIfExists) {
+  return CopyFailure(host::CopyFileWhole(source, target, failIfExists, kDosAttrib));
+}
+
+struct AbsentPath {
+  bool known = false;
+  Text path;
+  kernel::HostPath resolved;
+};
+thread_local AbsentPath lastAbsent;
 
 // The rules of the Windows calls for a deletion by folder handles: entries in the
 // order a listing gives them, a name the ANSI page cannot express out of reach (a
@@ -155,6 +166,20 @@ win::DWORD DeletionError(int err, bool oneFile) {
 }  // namespace
 
 namespace kernel {
+
+void RememberAbsent(const Text& path, const HostPath& resolved) {
+  lastAbsent.known = true;
+  lastAbsent.path = path;
+  lastAbsent.resolved = resolved;
+}
+
+void ForgetAbsent() { lastAbsent.known = false; }
+
+bool RecallAbsent(const Text& path, HostPath& resolved) {
+  if (!lastAbsent.known || lastAbsent.path != path || !lastAbsent.resolved.parentExists) return false;
+  resolved = lastAbsent.resolved;
+  return true;
+}
 
 win::DWORD MissingError(const HostPath& path, int err) {
   if (err == ENOENT) return path.parentExists ? win::ERROR_FILE_NOT_FOUND : win::ERROR_PATH_NOT_FOUND;
@@ -274,6 +299,7 @@ std::optional<std::int64_t> GetFileLength(const Text& path) {
 }
 
 bool CreateDirectoryA(const Text& path) {
+  kernel::ForgetAbsent();
   kernel::HostPath hp;
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) return kernel::Fail(error);
@@ -322,12 +348,19 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   struct stat sst, dstSt;
   DWORD error = 0;
   int err = 0;
+  // A target the open just before found absent is taken as resolved then. Its copy
+  // is put in place only where still nothing is there; else it is looked up afresh.
+  const bool recalled = kernel::RecallAbsent(target, dst);
+  kernel::ForgetAbsent();
   if (!kernel::Resolve(source, src, error)) return kernel::Fail(error);
   if (!kernel::StatOf(src, sst, err)) return kernel::Fail(kernel::MissingError(src, err));
   if (!S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);  // folders, pipes, devices
-  if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
-  if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
-  bool exists = kernel::StatOf(dst, dstSt, err);
+  bool exists = false;
+  if (!recalled) {
+    if (!kernel::Resolve(target, dst, error)) return kernel::Fail(error);
+    if (!dst.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+    exists = kernel::StatOf(dst, dstSt, err);
+  }
   if (exists) {
     if (failIfExists) return kernel::Fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(dstSt.st_mode) || Special(dstSt)) return kernel::Fail(ERROR_ACCESS_DENIED);
@@ -336,12 +369,28 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
     if (!(dstSt.st_mode & S_IWUSR)) return kernel::Fail(ERROR_ACCESS_DENIED);
     if (kernel::HeldByAnyone(dst.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
   }
-  if (kernel::DeniesRead(src.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+  // One open of the source serves the sharing check and the copy.
+  struct stat opened;
+  int openError = 0;
+  host::FileHandle in(host::OpenCopySource(src.host, opened, openError));
+  if (!in.IsOpen()) {
+    // Opened to look (perhaps for writing only), it may still be held denying reading.
+    if (kernel::DeniesRead(src.host)) return kernel::Fail(ERROR_SHARING_VIOLATION);
+    return kernel::Fail(kernel::ErrorFromErrno(openError));
+  }
+  if (!S_ISREG(opened.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
+  if (kernel::DeniesReadFd(in.Fd())) return kernel::Fail(ERROR_SHARING_VIOLATION);
   // Writing through a link to the target would leave the link: replace the entry itself.
-  return CopyFileHost(src.host, dst.host, failIfExists);
+  const host::CopyResult copied = host::CopyOpenFileWhole(in.Fd(), opened, dst.host, failIfExists || recalled,
+                                                          kDosAttrib);
+  if (recalled && !failIfExists &&
+      (copied.step == host::CopyStep::Temporary || (copied.step == host::CopyStep::PutInPlace && copied.err == EEXIST)))
+    return CopyFileA(source, target, false);  // the folder changed meanwhile
+  return CopyFailure(copied);
 }
 
 bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
+  kernel::ForgetAbsent();
   kernel::HostPath src, dst;
   struct stat sst, dstSt;
   DWORD error = 0;

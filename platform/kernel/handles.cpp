@@ -155,6 +155,8 @@ bool DeniesRead(const std::string& hostPath) { return AnyTaken(hostPath, kDenyRe
 
 bool DeleteDeniedFd(int fd) { return Taken(fd, kDenyDelete, 1); }
 
+bool DeniesReadFd(int fd) { return Taken(fd, kDenyRead, 1); }
+
 bool HeldByAnyone(const std::string& hostPath) { return AnyTaken(hostPath, 0, kBytes); }
 
 }  // namespace kernel
@@ -171,6 +173,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  kernel::ForgetAbsent();
   kernel::HostPath hp;
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) {
@@ -196,6 +199,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
       return INVALID_HANDLE_VALUE;
     }
     if (creation == OPEN_EXISTING || creation == TRUNCATE_EXISTING) {
+      kernel::RememberAbsent(path, hp);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }

@@ -65,6 +65,15 @@ bool HeldByAnyone(const std::string& hostPath);
 bool DeniesRead(const std::string& hostPath);
 // Whether anyone holds the file open on fd without sharing deletion.
 bool DeleteDeniedFd(int fd);
+// Whether anyone else holds the file open on fd without sharing reading.
+bool DeniesReadFd(int fd);
+
+// The last path an open on this thread found absent in an existing folder, as it
+// resolved: a copy onto that path right after needs no second lookup. Any call
+// that makes or renames entries forgets it; recalling it forgets it too.
+void RememberAbsent(const Text& path, const HostPath& resolved);
+void ForgetAbsent();
+bool RecallAbsent(const Text& path, HostPath& resolved);
 
 // A fresh value for a handle of any kind.
 win::HANDLE NewHandleValue();

@@ -28,9 +28,8 @@ int WriteAllAt(int out, const char* buf, std::size_t n, off_t pos) {
   return 0;
 }
 
-}  // namespace
-
-int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) {
+// CopyRange, telling where the bytes reached (to, or less where the source ended).
+int CopyRangeReaching(int in, int out, std::int64_t from, std::int64_t to, CopyWay way, std::int64_t& reached) {
   // A way the kernel refused once is not asked again on this thread.
   static thread_local bool rangeOk = true, sendOk = true;
   bool useRange = way == CopyWay::Fastest && rangeOk;
@@ -70,7 +69,15 @@ int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) 
     if (n == 0) break;  // the source got shorter meanwhile
     pos += n;
   }
+  reached = pos;
   return 0;
+}
+
+}  // namespace
+
+int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) {
+  std::int64_t reached = 0;
+  return CopyRangeReaching(in, out, from, to, way, reached);
 }
 
 int CopyContents(int in, int out, std::int64_t length, CopyWay way) {
@@ -89,6 +96,17 @@ int CopyContents(int in, int out, std::int64_t length, CopyWay way) {
     pos = hole;
   }
   if (::ftruncate(out, static_cast<off_t>(length)) != 0) return errno;
+  return 0;
+}
+
+int CopyContentsIntoEmpty(int in, int out, const struct stat& source, CopyWay way) {
+  const std::int64_t length = source.st_size;
+  // Blocks for every byte: no hole to look for (a compressed or inline file only
+  // takes the longer way).
+  if (static_cast<std::int64_t>(source.st_blocks) * 512 < length) return CopyContents(in, out, length, way);
+  std::int64_t reached = 0;
+  if (int err = CopyRangeReaching(in, out, 0, length, way, reached); err != 0) return err;
+  if (reached < length && ::ftruncate(out, static_cast<off_t>(length)) != 0) return errno;
   return 0;
 }
 

@@ -62,30 +62,41 @@ int CreateTempBeside(const std::string& target, std::string& tempPath, int& err)
 
 }  // namespace
 
+int OpenCopySource(const std::string& source, struct stat& st, int& err) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) {
+    err = errno;
+    return -1;
+  }
+  if (::fstat(in, &st) != 0) {
+    err = errno;
+    ::close(in);
+    return -1;
+  }
+  return in;
+}
+
 CopyResult CopyFileWhole(const std::string& source, const std::string& target, bool failIfExists,
                          const char* keptAttribute) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (in < 0) return {CopyStep::Source, errno};
   struct stat st;
-  if (::fstat(in, &st) != 0) {
-    int e = errno;
-    ::close(in);
-    return {CopyStep::Source, e};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(in);
-    return {CopyStep::NotAFile, EPERM};
-  }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  int err = 0;
+  int in = OpenCopySource(source, st, err);
+  if (in < 0) return {CopyStep::Source, err};
+  CopyResult result = S_ISREG(st.st_mode) ? CopyOpenFileWhole(in, st, target, failIfExists, keptAttribute)
+                                          : CopyResult{CopyStep::NotAFile, EPERM};
+  ::close(in);
+  return result;
+}
+
+CopyResult CopyOpenFileWhole(int in, const struct stat& st, const std::string& target, bool failIfExists,
+                             const char* keptAttribute) {
+  // A regular file reads the same without O_NONBLOCK: the flag stays.
   std::string temp;
   int err = 0;
   int out = CreateTempBeside(target, temp, err);
-  if (out < 0) {
-    ::close(in);
-    return {CopyStep::Temporary, err};
-  }
+  if (out < 0) return {CopyStep::Temporary, err};
   CopyStep step = CopyStep::Data;
-  err = CopyContents(in, out, st.st_size);
+  err = CopyContentsIntoEmpty(in, out, st);
   if (err == 0) {
     // The attribute before the mode: a read-only mode would refuse it.
     if (keptAttribute) {
@@ -98,7 +109,6 @@ CopyResult CopyFileWhole(const std::string& source, const std::string& target, b
     ::futimens(out, times);
   }
   if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
   if (err == 0) {
     step = CopyStep::PutInPlace;
     err = failIfExists ? RenameNoReplace(temp, target, true) : Rename(temp, target);
@@ -271,7 +281,7 @@ int CopyTree(const std::string& from, const std::string& to) {
     ::close(in);
     return err;
   }
-  int err = CopyContents(in, out, st.st_size);
+  int err = CopyContentsIntoEmpty(in, out, st);
   ::close(in);
   if (::close(out) != 0 && err == 0) err = errno;
   if (err == 0) ::utimensat(AT_FDCWD, to.c_str(), times, 0);

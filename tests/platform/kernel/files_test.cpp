@@ -290,6 +290,90 @@ TEST_F(FilesTest, CopyErrors) {
   EXPECT_FALSE(machine.Exists("x"));
 }
 
+// The open that found the target absent spares the copy a second lookup; what
+// came into being there meanwhile is still met as the copy onto it meets it.
+TEST_F(FilesTest, ACopyAfterAMissedOpenMeetsWhatCameThereMeanwhile) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool copied;
+    DWORD error;
+    const char* replaced;  // the entry that holds the copy, or keeps its bytes
+    const char* absent;    // an entry that must not be there
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true, ERROR_SUCCESS, "dst/f.txt", nullptr},
+      {"a file in this case by another program", [this] { machine.MakeFile("dst/f.txt", "other"); }, true,
+       ERROR_SUCCESS, "dst/f.txt", nullptr},
+      {"a read-only file by another program",
+       [this] {
+         machine.MakeFile("dst/f.txt", "kept");
+         SetMode("dst/f.txt", 0444);
+       },
+       false, ERROR_ACCESS_DENIED, "dst/f.txt", nullptr},
+      {"a folder by another program", [this] { machine.MakeFolder("dst/f.txt"); }, false, ERROR_ACCESS_DENIED, nullptr,
+       nullptr},
+      {"a file in other case by this program",
+       [this] {
+         HANDLE h = CreateFileA(machine.Path("dst/F.TXT"), GENERIC_WRITE, 0, CREATE_NEW);
+         ASSERT_NE(h, INVALID_HANDLE_VALUE);
+         CloseHandle(h);
+       },
+       true, ERROR_SUCCESS, "dst/F.TXT", "dst/f.txt"},
+      {"the folder gone", [this] { fs::remove_all(machine.Host("dst")); }, false, ERROR_PATH_NOT_FOUND, nullptr,
+       nullptr},
+  };
+  machine.MakeFile("src.txt", "new bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(machine.Host("dst"));
+    machine.MakeFolder("dst");
+    EXPECT_EQ(CreateFileA(machine.Path("dst/f.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING),
+              INVALID_HANDLE_VALUE);
+    c.meanwhile();
+    EXPECT_EQ(CopyFileA(machine.Path("src.txt"), machine.Path("dst/f.txt"), false), c.copied);
+    if (!c.copied) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (c.replaced) {
+      EXPECT_EQ(machine.ReadFile(c.replaced), c.copied ? "new bytes" : "kept");
+    }
+    if (c.absent) {
+      EXPECT_FALSE(machine.Exists(c.absent));
+    }
+    if (machine.Exists("dst")) {
+      for (const auto& entry : fs::directory_iterator(machine.Host("dst")))
+        EXPECT_NE(entry.path().filename().string().rfind(".zemfo-copy-", 0), 0u) << entry.path();
+    }
+  }
+  // Only a copy onto that very path right after is spared the lookup.
+  machine.MakeFolder("dst");
+  EXPECT_EQ(CreateFileA(machine.Path("dst/g.txt"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  machine.MakeFile("dst/G.TXT", "other");
+  EXPECT_TRUE(CopyFileA(machine.Path("src.txt"), machine.Path("dst/G.txt"), false));
+  EXPECT_EQ(machine.ReadFile("dst/G.TXT"), "new bytes");
+}
+
+TEST_F(FilesTest, ACopyOfASourceHeldDenyingReadIsRefused) {
+  machine.MakeFile("src.txt", "bytes");
+  struct Case {
+    DWORD share;
+    bool copied;
+  };
+  for (const Case c : {Case{0, false}, Case{FILE_SHARE_WRITE, false}, Case{FILE_SHARE_READ, true}}) {
+    SCOPED_TRACE(c.share);
+    ::unlink(machine.Host("copy.txt").c_str());
+    HANDLE h = CreateFileA(machine.Path("src.txt"), GENERIC_READ, c.share, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CopyFileA(machine.Path("src.txt"), machine.Path("copy.txt"), false), c.copied);
+    if (!c.copied) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(machine.Exists("copy.txt"), c.copied);
+    CloseHandle(h);
+  }
+}
+
 TEST_F(FilesTest, CopyOfASparseLargeFileKeepsItsLength) {
   machine.MakeSparseFile("big.bin", (std::int64_t{1} << 32) + 17);
   ASSERT_TRUE(CopyFileA(machine.Path("big.bin"), machine.Path("copy.bin"), true));

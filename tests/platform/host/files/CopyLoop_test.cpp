@@ -112,6 +112,60 @@ TEST_F(CopyLoop, HolesStayHoles) {
   }
 }
 
+// Into a file just made: the bytes, holes kept where the source has them, and the
+// length the source's status gives even where the source now holds fewer bytes.
+TEST_F(CopyLoop, IntoAnEmptyFile) {
+  const std::int64_t sparseLength = 8 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool sparse;
+    std::int64_t claimed;  // the length the status claims; -1: the real one
+  };
+  const Case cases[] = {
+      {"empty", 0, false, -1},
+      {"one byte", 1, false, -1},
+      {"one block and a byte", 65537, false, -1},
+      {"three megabytes", 3 * 1024 * 1024 + 17, false, -1},
+      {"sparse", 0, true, -1},
+      {"shorter than its status", 1000, false, 5000},
+  };
+  for (CopyWay way : kWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(way)) + ", " + c.name);
+      std::string bytes = RandomBytes(c.size, static_cast<unsigned>(c.size) + 1);
+      if (c.sparse) {
+        machine_.MakeSparseFile("source", sparseLength);
+        int fd = Open("source", O_WRONLY);
+        bytes = RandomBytes(4096, 3);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), sparseLength / 2), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+      } else {
+        machine_.MakeFile("source", bytes);
+      }
+      ::unlink(machine_.Host("target").c_str());
+      int in = Open("source", O_RDONLY);
+      int out = Open("target", O_WRONLY | O_CREAT | O_EXCL);
+      struct stat st;
+      ASSERT_EQ(::fstat(in, &st), 0);
+      const bool keepsHoles = c.sparse && st.st_blocks * 512 < st.st_size;
+      if (c.claimed >= 0) st.st_size = c.claimed;
+      EXPECT_EQ(host::CopyContentsIntoEmpty(in, out, st, way), 0);
+      ::close(in);
+      ::close(out);
+      std::string expected = machine_.ReadFile("source");
+      if (c.claimed >= 0) expected.resize(static_cast<std::size_t>(c.claimed), '\0');
+      EXPECT_TRUE(machine_.ReadFile("target") == expected);
+      struct stat copy;
+      ASSERT_EQ(::stat(machine_.Host("target").c_str(), &copy), 0);
+      EXPECT_EQ(copy.st_size, st.st_size);
+      if (keepsHoles) {
+        EXPECT_LT(copy.st_blocks * 512, sparseLength / 4);
+      }
+    }
+  }
+}
+
 TEST_F(CopyLoop, AFullDiskIsReported) {
   machine_.MakeFolder("small");
   const std::string small = machine_.Host("small");
