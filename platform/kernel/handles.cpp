@@ -173,7 +173,9 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  kernel::ForgetAbsent();
+  // An open that may make the file changes what a lookup finds; one of a file that
+  // exists does not.
+  if (creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING) kernel::ForgetAbsent();
   kernel::HostPath hp;
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) {

@@ -69,8 +69,8 @@ bool DeleteDeniedFd(int fd);
 bool DeniesReadFd(int fd);
 
 // The last path an open on this thread found absent in an existing folder, as it
-// resolved: a copy onto that path right after needs no second lookup. Any call
-// that makes or renames entries forgets it; recalling it forgets it too.
+// resolved: a copy onto that path right after needs no second lookup. A call that
+// may make or rename entries forgets it; recalling it forgets it too.
 void RememberAbsent(const Text& path, const HostPath& resolved);
 void ForgetAbsent();
 bool RecallAbsent(const Text& path, HostPath& resolved);

@@ -303,6 +303,13 @@ TEST_F(FilesTest, ACopyAfterAMissedOpenMeetsWhatCameThereMeanwhile) {
   };
   const Case cases[] = {
       {"nothing", [] {}, true, ERROR_SUCCESS, "dst/f.txt", nullptr},
+      {"a look at the source by this program",
+       [this] {
+         HANDLE h = CreateFileA(machine.Path("src.txt"), 0, FILE_SHARE_READ, OPEN_EXISTING);
+         ASSERT_NE(h, INVALID_HANDLE_VALUE);
+         CloseHandle(h);
+       },
+       true, ERROR_SUCCESS, "dst/f.txt", nullptr},
       {"a file in this case by another program", [this] { machine.MakeFile("dst/f.txt", "other"); }, true,
        ERROR_SUCCESS, "dst/f.txt", nullptr},
       {"a read-only file by another program",
