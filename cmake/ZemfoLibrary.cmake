@@ -24,7 +24,7 @@
 #   zemfo_program(TARGET SOURCE... USES TARGET... [LINKS TARGET...]
 #                 [HEADERS FILE...]   headers of its own folder
 #                 [INSIDE TARGET...]) libraries whose private headers it may include
-#                                     too (the tests of that library)
+#                                     too, with what those see (the tests of that library)
 #
 # Programs name every library they link; nothing is linked as a group.
 
@@ -109,6 +109,7 @@ function(zemfo_library name folder)
   set_property(GLOBAL PROPERTY ZEMFO_DECLARED_${name} TRUE)
   set_property(GLOBAL PROPERTY ZEMFO_VISIBLE_${name} ${_visible})
   set_property(GLOBAL PROPERTY ZEMFO_OWN_${name} ${_own})
+  set_property(GLOBAL PROPERTY ZEMFO_ALSO_SEES_${name} ${ARG_ALSO_SEES})
   set_property(GLOBAL PROPERTY ZEMFO_FOLDER_${folder} ${name})
   set_property(GLOBAL APPEND PROPERTY ZEMFO_LIBRARIES ${name})
 
@@ -155,7 +156,9 @@ function(zemfo_program name)
   _zemfo_visible_headers(_sees ${ARG_USES})
   foreach(lib ${ARG_INSIDE})
     get_property(_own GLOBAL PROPERTY ZEMFO_OWN_${lib})
-    list(APPEND _sees ${_own})
+    # Its private headers may include what it alone sees.
+    get_property(_also GLOBAL PROPERTY ZEMFO_ALSO_SEES_${lib})
+    list(APPEND _sees ${_own} ${_also})
   endforeach()
   list(APPEND _sees ${ARG_HEADERS})
   list(REMOVE_DUPLICATES _sees)

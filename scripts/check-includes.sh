@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a host header where it may not:
 # - POSIX and Linux headers only in the host layer (platform/host/), the Qt backend
-#   (platform/ui/qt/), programs/, tools/, tests/ and bench/, and in the files of the
-#   list below that still wait for their move into the host layer;
+#   (platform/ui/qt/), programs/, tools/, tests/ and bench/;
 # - SQLite, Qt and processor headers only in platform/ (and programs/, tools/,
 #   tests/, bench/).
 # The system's own code sees the host only through the platform's Windows calls.
@@ -10,15 +9,6 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
-
-# ---- Files of the platform that still include POSIX headers themselves --------
-# Each is to use the host layer instead; remove its line when it does.
-posix_waiting=(
-  platform/kernel/internal.h
-  platform/kernel/machine.cpp   # _exit in ExitProcess
-  platform/kernel/paths.cpp
-)
-# -------------------------------------------------------------------------------
 
 # Header names, as extended regular expressions over what stands between <> or "".
 posix_headers='^((sys|linux|asm|asm-generic|bits|netinet|arpa|net|scsi)/.*'
@@ -38,14 +28,6 @@ under() {  # under FILE FOLDER...: whether FILE lies below one of the folders
   return 1
 }
 
-waiting() {
-  local file="$1" entry
-  for entry in "${posix_waiting[@]}"; do
-    [[ "$file" == "$entry" ]] && return 0
-  done
-  return 1
-}
-
 status=0
 while IFS= read -r -d '' found; do
   file="${found#./}"
@@ -54,7 +36,7 @@ while IFS= read -r -d '' found; do
     [[ "$text" =~ $include_line ]] || continue
     name="${BASH_REMATCH[1]}"
     if [[ "$name" =~ $posix_headers ]]; then
-      if ! under "$file" platform/host platform/ui/qt && ! waiting "$file"; then
+      if ! under "$file" platform/host platform/ui/qt; then
         if under "$file" platform; then
           echo "$file:$line: includes <$name>; in the platform only the host layer (platform/host/) and the Qt backend use POSIX headers" >&2
         else

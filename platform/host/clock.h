@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace host {
 
 // Milliseconds of the monotonic clock (since some point before this process).
 std::uint64_t MonotonicMilliseconds();
+
+// The wall-clock time now, as file times count it (seconds and nanoseconds since 1970).
+std::timespec WallClockNow();
 
 // The wall-clock time now in the host's time zone.
 struct LocalTime {

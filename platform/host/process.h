@@ -12,6 +12,11 @@ namespace host {
 
 // This process.
 int OwnProcessId();
+// Ends this process at once with code: no exit handlers, no flushing of streams.
+[[noreturn]] void EndProcessNow(int code);
+// Has run be called in the child of every fork from now on, before fork returns
+// there. False when the host refuses.
+bool CallInForkedChild(void (*run)());
 // The running program's host path; empty when it cannot be read.
 std::string OwnExecutable();
 // The host's current directory; nullopt when it cannot be told.

@@ -35,6 +35,8 @@ class FolderHandle {
 // Opens a folder by its path. The folders above it are taken as the host finds
 // them; the last component is never followed (a link gives ELOOP or ENOTDIR).
 FolderHandle OpenFolder(const std::string& path, int& err);
+// The same with a link as the last component followed to its folder.
+FolderHandle OpenFolderFollowingLink(const std::string& path, int& err);
 // Opens the folder name inside parent, never through a link and never onto the root
 // of another mount (EXDEV).
 FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name, int& err);
@@ -49,8 +51,17 @@ bool IsMountRoot(const std::string& path);
 // Whether the open folder fd is itself the root of a mount.
 bool IsMountRootFd(int fd);
 
+// The status of an open folder; 0, or the errno.
+int FolderStatus(const FolderHandle& folder, struct stat& st);
+// Whether the open folder lies on a local disk file system (ext2 to ext4, tmpfs,
+// btrfs, xfs, f2fs, overlayfs), one whose every change passes through this host.
+bool OnLocalFileSystem(const FolderHandle& folder);
+
 // The names of an open folder, "." and ".." left out, in the host's order.
 bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err);
+// The same from the start of the folder's own descriptor, whose position it moves:
+// for a handle nothing else reads, cheaper than the fresh open of ListNames.
+bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err);
 
 // An entry of a folder listing with its lstat record.
 struct ListedEntry {

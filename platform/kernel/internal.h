@@ -4,8 +4,7 @@
 
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-
+#include "platform/host/files.h"  // struct stat
 #include "platform/kernel.h"
 
 namespace kernel {

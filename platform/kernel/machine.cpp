@@ -1,7 +1,6 @@
 // The emulated machine: the prefix and its platform.conf, the drive table, the
 // current folder, the environment block, the command line, the tick count and
 // the process exit.
-#include <unistd.h>  // _exit, for ExitProcess
 
 #include <algorithm>
 #include <atomic>
@@ -442,11 +441,11 @@ void ExitProcess(DWORD code) {
   std::cerr.flush();
   std::fflush(nullptr);
 #ifdef ZEMFO_SANITIZE
-  // _exit skips the leak check a sanitizer build runs at exit: run it here, so a
+  // Ending at once skips the leak check a sanitizer build runs at exit: run it here, so a
   // leak in the program fails it as one in a test does (it ends the process then).
   __lsan_do_leak_check();
 #endif
-  ::_exit(static_cast<int>(code));
+  host::EndProcessNow(static_cast<int>(code));
 }
 
 }  // namespace win

@@ -1,25 +1,21 @@
 // Program paths to host paths: drive letters, relative forms, "/" as separator,
 // Win32 name rules and case-insensitive matching; the last error.
-#include <dirent.h>
-#include <pthread.h>
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
+#include "platform/host/tree.h"
+#include "platform/host/watch.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/internal.h"
 
@@ -58,8 +54,8 @@ bool SetCurrentDirectoryA(const Text& path) {
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) return kernel::Fail(error);
   struct stat st;
-  if (::stat(hp.host.c_str(), &st) != 0)
-    return kernel::Fail(hp.parentExists && errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+  if (int err = host::Status(hp.host, st); err != 0)
+    return kernel::Fail(hp.parentExists && err == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
   if (!S_ISDIR(st.st_mode)) return kernel::Fail(ERROR_DIRECTORY);
   Text full;
   kernel::FullProgramPath(path, full, error);
@@ -245,8 +241,6 @@ constexpr std::size_t kCacheMinEntries = 64;     // smaller folders are cheap to
 constexpr std::size_t kCacheFolders = 32;        // folders kept at once
 constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
 constexpr std::size_t kReadCounts = 4096;        // folders whose reads are counted
-constexpr std::uint32_t kFolderEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 struct FolderKey {
   dev_t dev;
@@ -263,8 +257,8 @@ struct TextHash {
 };
 
 struct FolderNames {
-  int wd = -1;                  // the inotify watch, -1 when kept by mtime alone
-  struct timespec mtime = {};   // the key of an entry without a watch
+  int wd = -1;                  // the folder's watch, -1 when kept by mtime alone
+  std::timespec mtime = {};     // the key of an entry without a watch
   NameIndex byUpper;            // upper-cased name -> host names
   NameIndex byAnsi;             // the same through the ANSI page, for names it changes
   std::size_t count = 0;
@@ -274,8 +268,8 @@ struct FolderNames {
 };
 
 struct FolderCache {
-  pid_t owner = 0;
-  int fd = -1;
+  int owner = 0;  // the process the watches are of
+  int fd = -1;    // the set of watches
   bool inotifyFailed = false;
   bool watchesWanted = true;
   int readsBeforeWatch = kFolderReadsBeforeWatch;
@@ -354,7 +348,7 @@ void DropFolder(FolderCache& c, std::map<FolderKey, FolderNames>::iterator it, b
       r->second = true;  // the resolved folders still stand on it
       removeWatch = false;
     }
-    if (removeWatch && c.fd >= 0) ::inotify_rm_watch(c.fd, it->second.wd);
+    if (removeWatch && c.fd >= 0) host::Unwatch(c.fd, it->second.wd);
     c.byWatch.erase(it->second.wd);
   }
   c.names -= it->second.count;
@@ -369,7 +363,7 @@ void ForgetResolved(FolderCache& c) {
 }
 
 void DropAll(FolderCache& c) {
-  if (c.fd >= 0) ::close(c.fd);  // the watches go with it
+  host::CloseWatchSet(c.fd);  // the watches go with it
   c.fd = -1;
   c.folders.clear();
   c.byWatch.clear();
@@ -382,93 +376,55 @@ void DropAll(FolderCache& c) {
 // Applies every event queued since the last call; a lost event drops everything.
 void Drain(FolderCache& c) {
   if (c.fd < 0) return;
-  alignas(struct inotify_event) char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(c.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // EAGAIN: nothing more queued
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
-      if (e->mask & IN_Q_OVERFLOW) {
-        DropAll(c);
-        return;
-      }
-      auto r = c.resolvedWatches.find(e->wd);
-      if (r != c.resolvedWatches.end()) {
-        bool matters = true;
-        auto names = c.lookedUp.find(e->wd);
-        if (e->len > 0 && !(e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) && names != c.lookedUp.end()) {
-          Text changed = cp::FromUtf8(e->name);
-          matters = names->second.count(u"~") || names->second.count(vb::UCase(changed)) ||
-                    names->second.count(vb::UCase(cp::ThroughAnsi(changed)));
-        }
-        if (matters) ForgetResolved(c);
-      }
-      if (r != c.resolvedWatches.end() && (e->mask & IN_IGNORED)) c.resolvedWatches.erase(r);
-      auto w = c.byWatch.find(e->wd);
-      if (w == c.byWatch.end()) continue;
-      auto f = c.folders.find(w->second);
-      if (f == c.folders.end()) continue;
-      if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
-        DropFolder(c, f, !(e->mask & IN_IGNORED));
-        continue;
-      }
-      if (e->len == 0) continue;
-      std::string name(e->name);
-      if (e->mask & (IN_CREATE | IN_MOVED_TO)) AddName(c, f->second, name);
-      if (e->mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(c, f->second, name);
-    }
-  }
-}
-
-// Local file systems whose directory changes all pass through this kernel.
-bool LocalFileSystem(int dirFd) {
-  struct statfs fs;
-  if (::fstatfs(dirFd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-    case TMPFS_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-      return true;
-    default:
+  host::ReadEvents(c.fd, [&c](const host::FolderEvent& e) {
+    if (e.what & host::kEventsLost) {
+      DropAll(c);
       return false;
-  }
+    }
+    constexpr std::uint32_t kFolderGone = host::kWatchEnded | host::kFolderRemoved | host::kUnmounted;
+    auto r = c.resolvedWatches.find(e.watch);
+    if (r != c.resolvedWatches.end()) {
+      bool matters = true;
+      auto names = c.lookedUp.find(e.watch);
+      if (!e.name.empty() && !(e.what & kFolderGone) && names != c.lookedUp.end()) {
+        Text changed = cp::FromUtf8(e.name);
+        matters = names->second.count(u"~") || names->second.count(vb::UCase(changed)) ||
+                  names->second.count(vb::UCase(cp::ThroughAnsi(changed)));
+      }
+      if (matters) ForgetResolved(c);
+    }
+    if (r != c.resolvedWatches.end() && (e.what & host::kWatchEnded)) c.resolvedWatches.erase(r);
+    auto w = c.byWatch.find(e.watch);
+    if (w == c.byWatch.end()) return true;
+    auto f = c.folders.find(w->second);
+    if (f == c.folders.end()) return true;
+    if (e.what & kFolderGone) {
+      DropFolder(c, f, !(e.what & host::kWatchEnded));
+      return true;
+    }
+    if (e.name.empty()) return true;
+    std::string name(e.name);
+    if (e.what & (host::kEntryMade | host::kEntryMovedIn)) AddName(c, f->second, name);
+    if (e.what & (host::kEntryRemoved | host::kEntryMovedOut)) RemoveName(c, f->second, name);
+    return true;
+  });
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool SameTime(const std::timespec& a, const std::timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // Whether a folder's mtime lies far enough before now that any later change
 // gets another one: timestamps come from a clock that runs up to a tick behind,
 // and a file system that keeps whole seconds says so with zero nanoseconds.
-bool SettledBefore(const struct timespec& mtime, const struct timespec& now) {
+bool SettledBefore(const std::timespec& mtime, const std::timespec& now) {
   std::int64_t margin = mtime.tv_nsec == 0 ? 2000000000LL : 50000000LL;
   std::int64_t m = static_cast<std::int64_t>(mtime.tv_sec) * 1000000000LL + mtime.tv_nsec;
   std::int64_t t = static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
   return m + margin < t;
 }
 
-bool ReadNames(int dirFd, std::vector<std::string>& out) {
-  int fd = ::dup(dirFd);
-  if (fd < 0) return false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  ::rewinddir(dir);
-  while (struct dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    out.emplace_back(n);
-  }
-  ::closedir(dir);
-  return true;
+bool ReadNames(const host::FolderHandle& folder, std::vector<std::string>& out) {
+  int err = 0;
+  return host::ListNamesFromStart(folder, out, err);
 }
 
 // The host name in a list matching name: case-insensitively, then through the
@@ -529,9 +485,9 @@ void MakeRoom(FolderCache& c, std::size_t incoming) {
 
 // Keeps the names of a large folder: under a watch taken before they are read
 // again, or under its mtime when that is settled.
-void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const FolderKey& key,
-              const struct stat& before, const struct timespec& readStart, const std::vector<std::string>& read) {
-  if (read.size() < kCacheMinEntries || read.size() > kCacheNames || !LocalFileSystem(dirFd)) return;
+void Remember(FolderCache& c, const std::string& hostDir, const host::FolderHandle& folder, const FolderKey& key,
+              const struct stat& before, const std::timespec& readStart, const std::vector<std::string>& read) {
+  if (read.size() < kCacheMinEntries || read.size() > kCacheNames || !host::OnLocalFileSystem(folder)) return;
   FolderNames f;
   std::vector<std::string> names;
   // A watch costs the process a wait of some milliseconds in the kernel when it
@@ -543,16 +499,16 @@ void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const Folde
   if (c.reads.size() >= kReadCounts) c.reads.clear();
   const bool watched = ++c.reads[key] >= c.readsBeforeWatch && c.watchesWanted;
   if (watched && c.fd < 0 && !c.inotifyFailed) {
-    c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    c.fd = host::OpenWatchSet();
     if (c.fd < 0) c.inotifyFailed = true;  // out of instances: mtime keys only
   }
   if (watched && c.fd >= 0) {
-    int wd = ::inotify_add_watch(c.fd, hostDir.c_str(), kFolderEvents);
+    int wd = host::WatchFolder(c.fd, hostDir);
     struct stat again;
-    bool same = wd >= 0 && ::stat(hostDir.c_str(), &again) == 0 && again.st_dev == key.dev && again.st_ino == key.ino;
+    bool same = wd >= 0 && host::Status(hostDir, again) == 0 && again.st_dev == key.dev && again.st_ino == key.ino;
     if (wd >= 0 && (!same || c.byWatch.count(wd))) {
       // Another folder took the path meanwhile, or one kept already shares the watch.
-      if (!same && !c.byWatch.count(wd) && !c.resolvedWatches.count(wd)) ::inotify_rm_watch(c.fd, wd);
+      if (!same && !c.byWatch.count(wd) && !c.resolvedWatches.count(wd)) host::Unwatch(c.fd, wd);
       return;
     }
     if (wd >= 0) {
@@ -562,8 +518,8 @@ void Remember(FolderCache& c, const std::string& hostDir, int dirFd, const Folde
     if (wd >= 0) {
       // Read after the watch is in place: a change during the reading is both
       // seen here and queued, and applying it again changes nothing.
-      if (!ReadNames(dirFd, names)) {
-        ::inotify_rm_watch(c.fd, wd);
+      if (!ReadNames(folder, names)) {
+        host::Unwatch(c.fd, wd);
         return;
       }
       f.wd = wd;
@@ -594,17 +550,17 @@ namespace {
 
 // The cache, current: taken afresh in a forked child, queued events applied. Under cacheMutex.
 // This process's id, asked again only in a forked child.
-pid_t processId = 0;
+int processId = 0;
 void ChildForked() { processId = 0; }
 
 FolderCache& CurrentCache() {
   FolderCache& c = Cache();
   if (processId == 0) {
-    static const int registered = ::pthread_atfork(nullptr, nullptr, ChildForked);
+    static const bool registered = host::CallInForkedChild(ChildForked);
     (void)registered;
-    processId = ::getpid();
+    processId = host::OwnProcessId();
   }
-  pid_t self = processId;
+  int self = processId;
   if (c.owner != self) {
     // A forked child shares the parent's event queue: reading it would take
     // the parent's events. It starts afresh.
@@ -652,7 +608,7 @@ std::string ResolvedPrefix(const Text& full, std::size_t components, std::size_t
     if (seen == kept.resolved.end()) return std::string();
   }
   const std::uint64_t generation = kept.resolvedGeneration;
-  const pid_t owner = kept.owner;
+  const int owner = kept.owner;
   FolderCache& c = CurrentCache();
   // Nothing forgotten meanwhile: the prefix seen before the events stands.
   if (c.resolvedGeneration == generation && c.owner == owner) {
@@ -680,7 +636,7 @@ std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& c = CurrentCache();
   if (c.fd < 0 && !c.inotifyFailed && c.watchesWanted) {
-    c.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    c.fd = host::OpenWatchSet();
     if (c.fd < 0) c.inotifyFailed = true;
   }
   if (c.fd < 0 || host.size() <= root.size() || host.compare(0, root.size(), root) != 0) return std::nullopt;
@@ -696,16 +652,15 @@ std::optional<std::uint64_t> WatchAncestors(const std::string& root, const std::
       c.lookedUp[known->second].insert(std::move(looked));
       continue;
     }
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) return std::nullopt;
-    bool local = LocalFileSystem(dirFd);
-    ::close(dirFd);
-    if (!local) return std::nullopt;
-    int wd = ::inotify_add_watch(c.fd, folder.c_str(), kFolderEvents);
+    int openError = 0;
+    host::FolderHandle opened = host::OpenFolder(folder, openError);
+    if (!opened.IsOpen() || !host::OnLocalFileSystem(opened)) return std::nullopt;
+    opened = host::FolderHandle();
+    int wd = host::WatchFolder(c.fd, folder);
     if (wd < 0) return std::nullopt;
     if (!c.resolvedWatches.count(wd)) {
       if (c.resolvedWatches.size() >= kResolvedWatches) {
-        if (!c.byWatch.count(wd)) ::inotify_rm_watch(c.fd, wd);
+        if (!c.byWatch.count(wd)) host::Unwatch(c.fd, wd);
         return std::nullopt;
       }
       c.resolvedWatches.emplace(wd, !c.byWatch.count(wd));
@@ -732,7 +687,7 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& c = CurrentCache();
   struct stat st;
-  if (!c.folders.empty() && ::stat(hostDir.c_str(), &st) == 0) {
+  if (!c.folders.empty() && host::Status(hostDir, st) == 0) {
     auto it = c.folders.find(FolderKey{st.st_dev, st.st_ino});
     if (it != c.folders.end()) {
       if (it->second.wd >= 0 || SameTime(it->second.mtime, st.st_mtim)) {
@@ -742,22 +697,17 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
       DropFolder(c, it, true);
     }
   }
-  int dirFd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return std::string();
-  if (::fstat(dirFd, &st) != 0) {
-    ::close(dirFd);
-    return std::string();
-  }
+  int openError = 0;
+  host::FolderHandle folder = host::OpenFolderFollowingLink(hostDir, openError);
+  if (!folder.IsOpen() || host::FolderStatus(folder, st) != 0) return std::string();
   FolderKey key{st.st_dev, st.st_ino};
-  struct timespec readStart;
-  ::clock_gettime(CLOCK_REALTIME, &readStart);
+  const std::timespec readStart = host::WallClockNow();
   std::vector<std::string> hostNames;
   std::string found;
-  if (ReadNames(dirFd, hostNames)) {
+  if (ReadNames(folder, hostNames)) {
     found = MatchIn(hostNames, name);
-    Remember(c, hostDir, dirFd, key, st, readStart, hostNames);
+    Remember(c, hostDir, folder, key, st, readStart, hostNames);
   }
-  ::close(dirFd);
   return found;
 }
 
@@ -792,7 +742,7 @@ bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out) {
   cp::AppendUtf8(exact, TextView(p.full).substr(3));
   std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   struct stat st;
-  if (::lstat(exact.c_str(), &st) != 0) return false;
+  if (host::LinkStatus(exact, st) != 0) return false;
   out.host = std::move(exact);
   out.statKnown = true;
   out.st = st;
@@ -839,7 +789,7 @@ NameWalk StartOfWalk(const PathToResolve& p, const std::vector<Text>& parts, con
   }
   std::string parent = exact.substr(0, exact.rfind('/'));
   struct stat st;
-  if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (host::Status(parent, st) == 0 && S_ISDIR(st.st_mode)) {
     walk.current = parent;
     walk.from = parts.size() - 1;
   }
@@ -856,7 +806,8 @@ void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remembe
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();
     if (last && remember && walk.folderMatched) walk.parentHost = current;  // only the remembering needs it
-    if (::lstat(candidate.c_str(), &st) == 0) {
+    const int lstatError = host::LinkStatus(candidate, st);
+    if (lstatError == 0) {
       current = std::move(candidate);
       if (last) {
         out.statKnown = true;
@@ -864,7 +815,6 @@ void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remembe
       }
       continue;
     }
-    int lstatError = errno;
     bool wild = last && allowWildcards;
     std::string match = (lstatError == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
     if (!match.empty()) {
@@ -896,7 +846,7 @@ void RememberWalk(const PathToResolve& p, const std::string& parentHost, const s
   win::DWORD ignored = 0;
   struct stat folderStat;
   if (generation && ResolvePath(folder, again, ignored, false, false) && again.host == parentHost &&
-      ::stat(parentHost.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode))
+      host::Status(parentHost, folderStat) == 0 && S_ISDIR(folderStat.st_mode))
     RememberResolved(folder, parentHost, *generation);
 }
 
@@ -948,9 +898,8 @@ bool LstatOf(const HostPath& path, struct stat& st, int& err) {
     st = path.st;
     return true;
   }
-  if (::lstat(path.host.c_str(), &st) == 0) return true;
-  err = errno;
-  return false;
+  err = host::LinkStatus(path.host, st);
+  return err == 0;
 }
 
 bool StatOf(const HostPath& path, struct stat& st, int& err) {
@@ -962,9 +911,8 @@ bool StatOf(const HostPath& path, struct stat& st, int& err) {
     err = path.statError;  // no entry at all, so nothing to follow
     return false;
   }
-  if (::stat(path.host.c_str(), &st) == 0) return true;
-  err = errno;
-  return false;
+  err = host::Status(path.host, st);
+  return err == 0;
 }
 
 }  // namespace kernel

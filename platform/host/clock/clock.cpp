@@ -11,6 +11,12 @@ std::uint64_t MonotonicMilliseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+std::timespec WallClockNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 LocalTime LocalTimeNow() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -37,6 +38,10 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 int OwnProcessId() { return static_cast<int>(::getpid()); }
+
+void EndProcessNow(int code) { ::_exit(code); }
+
+bool CallInForkedChild(void (*run)()) { return ::pthread_atfork(nullptr, nullptr, run) == 0; }
 
 std::string OwnExecutable() {
   char self[PATH_MAX];

@@ -154,6 +154,28 @@ FolderHandle OpenFolder(const std::string& path, int& err) {
   return folder;
 }
 
+FolderHandle OpenFolderFollowingLink(const std::string& path, int& err) {
+  FolderHandle folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) err = errno;
+  return folder;
+}
+
+int FolderStatus(const FolderHandle& folder, struct stat& st) { return ::fstat(folder.Fd(), &st) == 0 ? 0 : errno; }
+
+bool OnLocalFileSystem(const FolderHandle& folder) {
+  struct statfs fs;
+  if (::fstatfs(folder.Fd(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC: return true;
+    default: return false;
+  }
+}
+
 FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name, int& err) {
   FolderHandle folder(::openat(parent.Fd(), name.c_str(), kFolderFlags));
   if (!folder.IsOpen()) {
@@ -183,6 +205,29 @@ bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int&
     ::close(fd);
     return false;
   }
+  errno = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names.emplace_back(n);
+    errno = 0;
+  }
+  const int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) return err = readError, false;
+  return true;
+}
+
+bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
+  int fd = ::dup(folder.Fd());  // closedir closes this one, the handle keeps its own
+  if (fd < 0) return err = errno, false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    err = errno;
+    ::close(fd);
+    return false;
+  }
+  ::rewinddir(dir);
   errno = 0;
   while (struct dirent* e = ::readdir(dir)) {
     const char* n = e->d_name;
