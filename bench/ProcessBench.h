@@ -295,6 +295,12 @@ class Scratch {
     return it->second;
   }
 
+  // A tree of random files, made once per run in the folder NAME followed by its count.
+  const Tree& RandomTree(const std::string& name, int files) {
+    std::string folder = name + std::to_string(files);
+    return Cached(folder, [this, folder, files] { return MakeTree(*this / folder, files, Content::Random); });
+  }
+
  private:
   fs::path base_;
   bool floorTried_ = false;

@@ -17,11 +17,7 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-const Tree& Source(int files) {
-  return TheScratch().Cached("src" + std::to_string(files), [files] {
-    return MakeTree(TheScratch() / ("src" + std::to_string(files)), files, Content::Random);
-  });
-}
+const Tree& Source(int files) { return TheScratch().RandomTree("src", files); }
 
 // An empty source, for counting out the process's own start and end.
 fs::path EmptySource() {

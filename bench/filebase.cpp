@@ -14,11 +14,7 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-const Tree& Source(int files) {
-  return TheScratch().Cached("src" + std::to_string(files), [files] {
-    return MakeTree(TheScratch() / ("src" + std::to_string(files)), files, Content::Random);
-  });
-}
+const Tree& Source(int files) { return TheScratch().RandomTree("src", files); }
 
 // "/TOB " on source building the base in base; the virtual clock then runs past
 // the builder's closing pause.

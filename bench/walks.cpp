@@ -13,9 +13,6 @@
 // is installed, its system calls per file.
 #include "ProcessBench.h"
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,8 +32,6 @@
 #error "bench_walks needs the test helpers' ZEMFO_EXE and ZEMFO_SOURCE_DIR"
 #endif
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,52 +41,9 @@ const int kRounds = process_bench::Rounds();
 const int kShortRounds = std::max(kRounds, 11);
 constexpr int kFilesPerFolder = 100;
 
-struct Outcome {
-  double seconds = 0;
-  int status = -1;
-};
-
-// Runs a program with the environment given over the host's, standard output and
-// error to /dev/null; its time.
-Outcome Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (env.count(entry.substr(0, entry.find('=')))) continue;
-    envText.push_back(entry);
-  }
-  for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Outcome out;
-  auto begin = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return out;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  struct rusage usage = {};
-  ::wait4(pid, &status, 0, &usage);
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string WinPath(const fs::path& host) {
-  std::string s = "Z:" + host.string();
-  std::replace(s.begin(), s.end(), '/', '\\');
-  return s;
-}
+using process_bench::Outcome;
+using process_bench::Run;
+using process_bench::WinPath;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -209,10 +161,10 @@ void BM_AgainstFloor(benchmark::State& state, const std::string& mode) {
     Run({bench.floorProgram, tree.string()});  // warm the cache
     Run(command, env);
     for (int r = 0; r < kRounds; ++r) {
-      floorTimes.push_back(Run({bench.floorProgram, tree.string()}).seconds);
+      floorTimes.push_back(Run({bench.floorProgram, tree.string()}).wall);
       Outcome o = Run(command, env);
       if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
-      programTimes.push_back(o.seconds);
+      programTimes.push_back(o.wall);
     }
   }
   double floorSeconds = Median(floorTimes), programSeconds = Median(programTimes);
@@ -242,10 +194,10 @@ void BM_OtherCase(benchmark::State& state) {
   for (auto _ : state) {
     Run(exact, env);
     for (int r = 0; r < kShortRounds; ++r) {
-      exactTimes.push_back(Run(exact, env).seconds);
+      exactTimes.push_back(Run(exact, env).wall);
       Outcome o = Run(other, env);
       if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
-      otherTimes.push_back(o.seconds);
+      otherTimes.push_back(o.wall);
     }
   }
   state.counters["exact_ms"] = Median(exactTimes) * 1000;
@@ -294,7 +246,7 @@ void BM_CompareLists(benchmark::State& state) {
       splitTimes.push_back(ReadAndSplit(list));
       Outcome o = Run(command, env);
       if (o.status != 0) state.SkipWithError("Zemfo.exe failed");
-      programTimes.push_back(o.seconds);
+      programTimes.push_back(o.wall);
     }
   }
   state.counters["list_MB"] = static_cast<double>(fs::file_size(list)) / 1e6;

@@ -195,9 +195,11 @@ bool IsMountRoot(const std::string& path) { return !path.empty() && MountRoot(AT
 
 bool IsMountRootFd(int fd) { return MountRoot(fd, ""); }
 
-bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
-  // A descriptor of its own: the listing's position is not shared with the caller's.
-  int fd = ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// The names of the folder open as fd, "." and ".." left out (from its start where
+// rewind says so: a duplicate shares its position); fd is taken over and closed.
+bool ReadNames(int fd, bool rewind, std::vector<std::string>& names, int& err) {
   if (fd < 0) return err = errno, false;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
@@ -205,6 +207,7 @@ bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int&
     ::close(fd);
     return false;
   }
+  if (rewind) ::rewinddir(dir);
   errno = 0;
   while (struct dirent* e = ::readdir(dir)) {
     const char* n = e->d_name;
@@ -218,27 +221,16 @@ bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int&
   return true;
 }
 
+}  // namespace
+
+bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
+  // A descriptor of its own: the listing's position is not shared with the caller's.
+  return ReadNames(::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), false, names, err);
+}
+
 bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
-  int fd = ::dup(folder.Fd());  // closedir closes this one, the handle keeps its own
-  if (fd < 0) return err = errno, false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    err = errno;
-    ::close(fd);
-    return false;
-  }
-  ::rewinddir(dir);
-  errno = 0;
-  while (struct dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
-    errno = 0;
-  }
-  const int readError = errno;
-  ::closedir(dir);
-  if (readError != 0) return err = readError, false;
-  return true;
+  // closedir closes the duplicate; the handle keeps its own descriptor.
+  return ReadNames(::dup(folder.Fd()), true, names, err);
 }
 
 bool ListEntries(const std::string& path, std::vector<ListedEntry>& out, struct stat& folderStat, int& err,
