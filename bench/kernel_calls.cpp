@@ -15,13 +15,16 @@ namespace {
 
 constexpr int kFiles = 20000;
 
+// Made on first use and ended by main, while the kernel's own state (made after
+// it, so destroyed before it at exit) still stands.
+std::unique_ptr<testing_support::TempPrefix> machine;
+
 testing_support::TempPrefix& Machine() {
-  static std::unique_ptr<testing_support::TempPrefix> machine = [] {
-    auto m = std::make_unique<testing_support::TempPrefix>();
-    for (int i = 0; i < kFiles; ++i) m->MakeFile("big/File Number " + std::to_string(i) + ".dat", "x");
-    m->MakeFile("deep/a/b/c/d/e/Leaf.txt", "x");
-    return m;
-  }();
+  if (!machine) {
+    machine = std::make_unique<testing_support::TempPrefix>();
+    for (int i = 0; i < kFiles; ++i) machine->MakeFile("big/File Number " + std::to_string(i) + ".dat", "x");
+    machine->MakeFile("deep/a/b/c/d/e/Leaf.txt", "x");
+  }
   return *machine;
 }
 
@@ -132,4 +135,11 @@ BENCHMARK(BM_CreateNewFilesInOneFolder)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  machine.reset();
+  return 0;
+}
