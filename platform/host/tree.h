@@ -60,8 +60,9 @@ bool OnLocalFileSystem(const FolderHandle& folder);
 // The names of an open folder, "." and ".." left out, in the host's order.
 bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err);
 // The same from the start of the folder's own descriptor, whose position it moves:
-// for a handle nothing else reads, cheaper than the fresh open of ListNames.
-bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err);
+// for a handle nothing else reads, cheaper than the fresh open of ListNames. fresh:
+// the handle was never read, so it stands at its start already.
+bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err, bool fresh = false);
 
 // An entry of a folder listing with its lstat record.
 struct ListedEntry {

@@ -307,6 +307,7 @@ bool CreateDirectoryA(const Text& path) {
   if (!hp.parentExists) return kernel::Fail(ERROR_PATH_NOT_FOUND);
   if (int e = host::CreateFolder(hp.host, 0777); e != 0)
     return kernel::Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(e));
+  kernel::FolderMade(hp.host);
   return true;
 }
 

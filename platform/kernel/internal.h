@@ -94,8 +94,12 @@ std::vector<Text> ShortNames(const std::vector<Text>& names);
 bool IsShortName(const Text& name);
 
 // Lower-level case-insensitive lookup of one name in a host folder, also by
-// 8.3 name; returns the host name found or empty.
-std::string FindInFolder(const std::string& hostDir, const Text& name);
+// 8.3 name; returns the host name found or empty. folderStat: the folder's stat
+// (following a link), when the caller has just taken it.
+std::string FindInFolder(const std::string& hostDir, const Text& name, const struct stat* folderStat = nullptr);
+// A folder this process has just made (its host path): the names in it are kept
+// from the first lookup on, whatever their number, since what made it will fill it.
+void FolderMade(const std::string& hostPath);
 // Whether large folders' names are kept under inotify watches (on by default),
 // once a folder has been read readsBeforeWatch times; off, they are kept by their
 // mtime alone. For tests of both ways.

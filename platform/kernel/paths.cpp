@@ -241,6 +241,7 @@ constexpr std::size_t kCacheMinEntries = 64;     // smaller folders are cheap to
 constexpr std::size_t kCacheFolders = 32;        // folders kept at once
 constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
 constexpr std::size_t kReadCounts = 4096;        // folders whose reads are counted
+constexpr std::size_t kMadeFolders = 4096;       // folders made by this process, remembered
 
 struct FolderKey {
   dev_t dev;
@@ -274,6 +275,10 @@ struct FolderCache {
   bool watchesWanted = true;
   int readsBeforeWatch = kFolderReadsBeforeWatch;
   std::map<FolderKey, int> reads;  // how often each large folder was read
+  // Folders this process made (host paths): a copy or a save fills them next, so
+  // they are kept whatever their size; a lookup in one is then as cheap as in a
+  // large folder, and a watch keeps it from the same read on.
+  std::unordered_set<std::string> made;
   std::map<FolderKey, FolderNames> folders;
   std::map<int, FolderKey> byWatch;
   std::size_t names = 0;
@@ -422,9 +427,9 @@ bool SettledBefore(const std::timespec& mtime, const std::timespec& now) {
   return m + margin < t;
 }
 
-bool ReadNames(const host::FolderHandle& folder, std::vector<std::string>& out) {
+bool ReadNames(const host::FolderHandle& folder, std::vector<std::string>& out, bool fresh = false) {
   int err = 0;
-  return host::ListNamesFromStart(folder, out, err);
+  return host::ListNamesFromStart(folder, out, err, fresh);
 }
 
 // The host name in a list matching name: case-insensitively, then through the
@@ -487,7 +492,7 @@ void MakeRoom(FolderCache& c, std::size_t incoming) {
 // again, or under its mtime when that is settled.
 void Remember(FolderCache& c, const std::string& hostDir, const host::FolderHandle& folder, const FolderKey& key,
               const struct stat& before, const std::timespec& readStart, const std::vector<std::string>& read) {
-  if (read.size() < kCacheMinEntries || read.size() > kCacheNames || !host::OnLocalFileSystem(folder)) return;
+  if ((read.size() < kCacheMinEntries && !c.made.count(hostDir)) || read.size() > kCacheNames) return;
   FolderNames f;
   std::vector<std::string> names;
   // A watch costs the process a wait of some milliseconds in the kernel when it
@@ -498,6 +503,9 @@ void Remember(FolderCache& c, const std::string& hostDir, const host::FolderHand
   // its mtime.
   if (c.reads.size() >= kReadCounts) c.reads.clear();
   const bool watched = ++c.reads[key] >= c.readsBeforeWatch && c.watchesWanted;
+  // Kept neither way: a folder that keeps changing, read too few times for a watch.
+  if (!watched && !SettledBefore(before.st_mtim, readStart)) return;
+  if (!host::OnLocalFileSystem(folder)) return;
   if (watched && c.fd < 0 && !c.inotifyFailed) {
     c.fd = host::OpenWatchSet();
     if (c.fd < 0) c.inotifyFailed = true;  // out of instances: mtime keys only
@@ -683,11 +691,18 @@ void RememberResolved(const Text& folder, const std::string& host, std::uint64_t
 
 }  // namespace
 
-std::string FindInFolder(const std::string& hostDir, const Text& name) {
+void FolderMade(const std::string& hostPath) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  FolderCache& c = Cache();
+  if (c.made.size() >= kMadeFolders) c.made.clear();
+  c.made.insert(hostPath);
+}
+
+std::string FindInFolder(const std::string& hostDir, const Text& name, const struct stat* folderStat) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   FolderCache& c = CurrentCache();
   struct stat st;
-  if (!c.folders.empty() && host::Status(hostDir, st) == 0) {
+  if (!c.folders.empty() && (folderStat ? (st = *folderStat, true) : host::Status(hostDir, st) == 0)) {
     auto it = c.folders.find(FolderKey{st.st_dev, st.st_ino});
     if (it != c.folders.end()) {
       if (it->second.wd >= 0 || SameTime(it->second.mtime, st.st_mtim)) {
@@ -704,7 +719,7 @@ std::string FindInFolder(const std::string& hostDir, const Text& name) {
   const std::timespec readStart = host::WallClockNow();
   std::vector<std::string> hostNames;
   std::string found;
-  if (ReadNames(folder, hostNames)) {
+  if (ReadNames(folder, hostNames, true)) {
     found = MatchIn(hostNames, name);
     Remember(c, hostDir, folder, key, st, readStart, hostNames);
   }
@@ -733,8 +748,9 @@ bool ParseForResolve(const Text& path, bool allowWildcards, PathToResolve& p, wi
 }
 
 // The path as given, in one conversion: mostly it is there in this very case.
-// exact becomes its host form; true when lstat finds it (out then holds it).
-bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out) {
+// exact becomes its host form; true when lstat finds it (out then holds it), else
+// lstatError is what it said.
+bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out, int& lstatError) {
   // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
   exact.reserve(exact.size() + p.full.size());
   if (exact.empty() || exact.back() != '/') exact += '/';
@@ -742,7 +758,7 @@ bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out) {
   cp::AppendUtf8(exact, TextView(p.full).substr(3));
   std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   struct stat st;
-  if (host::LinkStatus(exact, st) != 0) return false;
+  if ((lstatError = host::LinkStatus(exact, st)) != 0) return false;
   out.host = std::move(exact);
   out.statKnown = true;
   out.st = st;
@@ -756,6 +772,11 @@ struct NameWalk {
   std::size_t from = 0;
   bool folderMatched = false;
   std::string parentHost;  // the last name's folder, kept for remembering
+  // Where the walk starts at the exact form's own folder: that folder's stat, and
+  // what the exact form's lstat said (the last name's first look, already taken).
+  bool atExactParent = false;
+  struct stat parentStat = {};
+  int exactError = 0;
 };
 
 // The walk's names; below a kept parent only the last one is looked at (the
@@ -792,6 +813,8 @@ NameWalk StartOfWalk(const PathToResolve& p, const std::vector<Text>& parts, con
   if (host::Status(parent, st) == 0 && S_ISDIR(st.st_mode)) {
     walk.current = parent;
     walk.from = parts.size() - 1;
+    walk.atExactParent = true;
+    walk.parentStat = st;
   }
   return walk;
 }
@@ -806,7 +829,10 @@ void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remembe
     std::string candidate = JoinHost(current, given);
     bool last = i + 1 == parts.size();
     if (last && remember && walk.folderMatched) walk.parentHost = current;  // only the remembering needs it
-    const int lstatError = host::LinkStatus(candidate, st);
+    // Below the exact form's own folder the last name is the exact form itself,
+    // whose lstat has just failed.
+    const bool lookedAt = last && walk.atExactParent && i == walk.from;
+    const int lstatError = lookedAt ? walk.exactError : host::LinkStatus(candidate, st);
     if (lstatError == 0) {
       current = std::move(candidate);
       if (last) {
@@ -816,7 +842,9 @@ void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remembe
       continue;
     }
     bool wild = last && allowWildcards;
-    std::string match = (lstatError == ENOENT && !wild) ? FindInFolder(current, parts[i]) : std::string();
+    std::string match = (lstatError == ENOENT && !wild)
+                            ? FindInFolder(current, parts[i], lookedAt ? &walk.parentStat : nullptr)
+                            : std::string();
     if (!match.empty()) {
       current = JoinHost(current, match);
       if (!last) walk.folderMatched = true;
@@ -876,9 +904,11 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     keptHost = ResolvedPrefix(p.full, p.components, known);
     if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
   }
-  if (known == 0 && LookUpExact(p, exact, out)) return true;
+  int exactError = 0;
+  if (known == 0 && LookUpExact(p, exact, out, exactError)) return true;
   const std::vector<Text> parts = NamesToWalk(p, known > 0 && known + 1 == p.components);
   NameWalk walk = StartOfWalk(p, parts, exact, known, keptHost);
+  walk.exactError = exactError;
   WalkNames(parts, allowWildcards, remember, walk, out);
   out.host = std::move(walk.current);
   if (remember && walk.folderMatched && out.parentExists) RememberWalk(p, walk.parentHost, parts);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace host {
 
@@ -197,40 +198,47 @@ bool IsMountRootFd(int fd) { return MountRoot(fd, ""); }
 
 namespace {
 
-// The names of the folder open as fd, "." and ".." left out (from its start where
-// rewind says so: a duplicate shares its position); fd is taken over and closed.
-bool ReadNames(int fd, bool rewind, std::vector<std::string>& names, int& err) {
+// The names of the folder open as fd, "." and ".." left out, read with getdents64
+// straight from the descriptor (a DIR stream would cost a duplicate, an fstat and
+// two fcntl calls for each listing); from its start where rewind says so, and fd
+// closed where close says so.
+bool ReadNames(int fd, bool rewind, bool close, std::vector<std::string>& names, int& err) {
   if (fd < 0) return err = errno, false;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    err = errno;
-    ::close(fd);
-    return false;
+  struct Closer {
+    int fd;
+    bool close;
+    ~Closer() {
+      if (close) ::close(fd);
+    }
+  } closer{fd, close};
+  if (rewind && ::lseek(fd, 0, SEEK_SET) < 0) return err = errno, false;
+  constexpr std::size_t kBuffer = 32768;
+  thread_local std::unique_ptr<char[]> buffer;
+  if (!buffer) buffer.reset(new char[kBuffer]);
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer.get(), kBuffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err = errno, false;
+    if (n == 0) return true;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+      names.emplace_back(name);
+    }
   }
-  if (rewind) ::rewinddir(dir);
-  errno = 0;
-  while (struct dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
-    errno = 0;
-  }
-  const int readError = errno;
-  ::closedir(dir);
-  if (readError != 0) return err = readError, false;
-  return true;
 }
 
 }  // namespace
 
 bool ListNames(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
   // A descriptor of its own: the listing's position is not shared with the caller's.
-  return ReadNames(::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), false, names, err);
+  return ReadNames(::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), false, true, names, err);
 }
 
-bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err) {
-  // closedir closes the duplicate; the handle keeps its own descriptor.
-  return ReadNames(::dup(folder.Fd()), true, names, err);
+bool ListNamesFromStart(const FolderHandle& folder, std::vector<std::string>& names, int& err, bool fresh) {
+  return ReadNames(folder.Fd(), !fresh, false, names, err);
 }
 
 bool ListEntries(const std::string& path, std::vector<ListedEntry>& out, struct stat& folderStat, int& err,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace host {
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                         IN_ONLYDIR | IN_DONT_FOLLOW;
+
+constexpr std::size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 
 std::uint32_t KindsOf(std::uint32_t mask) {
   std::uint32_t what = 0;
@@ -54,6 +57,10 @@ void ReadEvents(int set, const std::function<bool(const FolderEvent&)>& onEvent)
       if (e->len > 0) event.name = std::string_view(e->name);
       if (!onEvent(event)) return;
     }
+    // A read hands over queued events for as long as the next one fits: one that
+    // left room for the largest event found the queue empty, and whatever came
+    // after it came after this call too.
+    if (static_cast<std::size_t>(n) + kLargestEvent <= sizeof buf) return;
   }
 }
 

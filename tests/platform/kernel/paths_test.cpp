@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "platform/machine.h"
@@ -379,6 +380,92 @@ INSTANTIATE_TEST_SUITE_P(Kept, FolderChangesTest,
                            return std::string(std::get<0>(test.param) ? "Watched" : "ByMtime") +
                                   (std::get<1>(test.param) == Actor::Host ? "_Host" : "_OtherProcess");
                          });
+
+// A folder this process made keeps its names from the first lookup in it on. Another
+// program's name there, made right after a lookup, must be found in any case, also
+// where the folder's mtime does not tell (a change in the same timestamp tick, on a
+// file system with coarse times: the folder's mtime is put back to show it).
+enum class Maker { HostThread, OtherProcess };
+
+class MadeFolderTest : public TempPrefixTest, public ::testing::WithParamInterface<std::tuple<int, Maker>> {
+ protected:
+  // Makes "made/name" as another program does: host calls on another thread, or in
+  // a forked process; then the folder's mtime is what it was.
+  void OtherProgramMakes(const std::string& name) {
+    const std::string path = machine.Host("made/" + name);
+    struct stat folder;
+    ASSERT_EQ(::stat(machine.Host("made").c_str(), &folder), 0);
+    auto make = [path] {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      bool ok = fd >= 0 && ::write(fd, "theirs", 6) == 6;
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (std::get<1>(GetParam()) == Maker::HostThread) {
+      bool ok = false;
+      std::thread other([&] { ok = make(); });
+      other.join();
+      ASSERT_TRUE(ok);
+    } else {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) ::_exit(make() ? 0 : 1);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const struct timespec times[2] = {folder.st_atim, folder.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, machine.Host("made").c_str(), times, 0), 0);
+  }
+  // One file of ours in the folder, made as a copy makes it: a miss, then the file.
+  void MakeOurs(const Text& folder, int i) {
+    const Text path = folder + u"\\ours " + cp::Ascii(std::to_string(i)) + u".dat";
+    EXPECT_FALSE(win::PathFileExistsA(path));
+    win::HANDLE h = win::CreateFileA(path, win::GENERIC_WRITE, 0, win::CREATE_NEW);
+    ASSERT_NE(h, win::INVALID_HANDLE_VALUE) << i;
+    win::CloseHandle(h);
+  }
+};
+
+TEST_P(MadeFolderTest, ANameAnotherProgramMakesThereIsFoundInAnyCase) {
+  const int oursBefore = std::get<0>(GetParam());
+  const Text folder = machine.Path("made");
+  ASSERT_TRUE(win::CreateDirectoryA(folder));
+  for (int i = 0; i < oursBefore; ++i) MakeOurs(folder, i);
+  EXPECT_FALSE(win::PathFileExistsA(folder + u"\\b.txt"));
+  OtherProgramMakes("A.TXT");
+  const Text other = folder + u"\\a.txt";
+  EXPECT_EQ(host::ToHostPath(other), machine.Host("made/A.TXT"));
+  win::HANDLE made = win::CreateFileA(other, win::GENERIC_WRITE, 0, win::CREATE_NEW);
+  EXPECT_EQ(made, win::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  if (made != win::INVALID_HANDLE_VALUE) win::CloseHandle(made);
+  win::HANDLE theirs = win::CreateFileA(other, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING);
+  ASSERT_NE(theirs, win::INVALID_HANDLE_VALUE);
+  char bytes[16] = {};
+  win::DWORD read = 0;
+  EXPECT_TRUE(win::ReadFile(theirs, bytes, sizeof bytes, &read));
+  EXPECT_EQ(std::string(bytes, read), "theirs");
+  win::CloseHandle(theirs);
+  // Gone again: the name is free for a file of ours, in the case given.
+  ASSERT_EQ(::unlink(machine.Host("made/A.TXT").c_str()), 0);
+  win::HANDLE ours = win::CreateFileA(other, win::GENERIC_WRITE, 0, win::CREATE_NEW);
+  ASSERT_NE(ours, win::INVALID_HANDLE_VALUE);
+  win::CloseHandle(ours);
+  EXPECT_TRUE(machine.Exists("made/a.txt"));
+  EXPECT_FALSE(machine.Exists("made/A.TXT"));
+}
+
+// Before the folder is watched (its first reads) and after; in a folder as large as
+// a copy's destination gets.
+INSTANTIATE_TEST_SUITE_P(Made, MadeFolderTest,
+                         ::testing::Combine(::testing::Values(0, 1, kernel::kFolderReadsBeforeWatch + 1, 90),
+                                            ::testing::Values(Maker::HostThread, Maker::OtherProcess)),
+                         [](const auto& info) {
+                           return "After" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
+                         });
+
 
 class PathLimit : public TempPrefixTest {};
 

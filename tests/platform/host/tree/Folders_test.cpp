@@ -56,7 +56,8 @@ TEST(Folders, EveryListingOfAHandleStartsAtTheFirstName) {
   ASSERT_TRUE(folder.IsOpen()) << err;
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> fromStart, fresh;
-    ASSERT_TRUE(host::ListNamesFromStart(folder, fromStart, err)) << err;
+    // The first listing of the handle may say it is fresh, standing at its start.
+    ASSERT_TRUE(host::ListNamesFromStart(folder, fromStart, err, round == 0)) << err;
     ASSERT_TRUE(host::ListNames(folder, fresh, err)) << err;
     std::sort(fromStart.begin(), fromStart.end());
     std::sort(fresh.begin(), fresh.end());
