@@ -242,6 +242,7 @@ constexpr std::size_t kCacheFolders = 32;        // folders kept at once
 constexpr std::size_t kCacheNames = 1u << 21;    // names kept at once, over all folders
 constexpr std::size_t kReadCounts = 4096;        // folders whose reads are counted
 constexpr std::size_t kMadeFolders = 4096;       // folders made by this process, remembered
+constexpr int kSmallReadsBeforeWatches = 256;    // reads of small folders before the first watch for one
 
 struct FolderKey {
   dev_t dev;
@@ -276,9 +277,12 @@ struct FolderCache {
   int readsBeforeWatch = kFolderReadsBeforeWatch;
   std::map<FolderKey, int> reads;  // how often each large folder was read
   // Folders this process made (host paths): a copy or a save fills them next, so
-  // they are kept whatever their size; a lookup in one is then as cheap as in a
-  // large folder, and a watch keeps it from the same read on.
+  // they are kept whatever their size, by the same rules as a large folder.
   std::unordered_set<std::string> made;
+  // Reads of small folders so far. Reading one again costs a few calls; the first
+  // watch of the process costs some milliseconds at its end, so small folders take
+  // watches only once a run has read many of them (or holds a watch anyway).
+  int smallReads = 0;
   std::map<FolderKey, FolderNames> folders;
   std::map<int, FolderKey> byWatch;
   std::size_t names = 0;
@@ -374,6 +378,7 @@ void DropAll(FolderCache& c) {
   c.byWatch.clear();
   c.names = 0;
   c.reads.clear();
+  c.smallReads = 0;
   ForgetResolved(c);
   c.resolvedWatches.clear();
 }
@@ -492,7 +497,8 @@ void MakeRoom(FolderCache& c, std::size_t incoming) {
 // again, or under its mtime when that is settled.
 void Remember(FolderCache& c, const std::string& hostDir, const host::FolderHandle& folder, const FolderKey& key,
               const struct stat& before, const std::timespec& readStart, const std::vector<std::string>& read) {
-  if ((read.size() < kCacheMinEntries && !c.made.count(hostDir)) || read.size() > kCacheNames) return;
+  const bool small = read.size() < kCacheMinEntries;
+  if ((small && !c.made.count(hostDir)) || read.size() > kCacheNames) return;
   FolderNames f;
   std::vector<std::string> names;
   // A watch costs the process a wait of some milliseconds in the kernel when it
@@ -502,7 +508,11 @@ void Remember(FolderCache& c, const std::string& hostDir, const host::FolderHand
   // the target, makes its temporary file and looks for the target again) is kept by
   // its mtime.
   if (c.reads.size() >= kReadCounts) c.reads.clear();
-  const bool watched = ++c.reads[key] >= c.readsBeforeWatch && c.watchesWanted;
+  bool watched = ++c.reads[key] >= c.readsBeforeWatch && c.watchesWanted;
+  if (small && c.fd < 0 && c.smallReads < kSmallReadsBeforeWatches) {
+    ++c.smallReads;
+    watched = false;
+  }
   // Kept neither way: a folder that keeps changing, read too few times for a watch.
   if (!watched && !SettledBefore(before.st_mtim, readStart)) return;
   if (!host::OnLocalFileSystem(folder)) return;

@@ -389,6 +389,8 @@ enum class Maker { HostThread, OtherProcess };
 
 class MadeFolderTest : public TempPrefixTest, public ::testing::WithParamInterface<std::tuple<int, Maker>> {
  protected:
+  void SetUp() override { kernel::UseFolderWatches(true); }
+
   // Makes "made/name" as another program does: host calls on another thread, or in
   // a forked process; then the folder's mtime is what it was.
   void OtherProgramMakes(const std::string& name) {
@@ -454,16 +456,20 @@ TEST_P(MadeFolderTest, ANameAnotherProgramMakesThereIsFoundInAnyCase) {
   win::CloseHandle(ours);
   EXPECT_TRUE(machine.Exists("made/a.txt"));
   EXPECT_FALSE(machine.Exists("made/A.TXT"));
+  // Filling one small folder takes no watch, whose teardown would cost the exit
+  // more than reading the folder again costs; a run that fills hundreds of names
+  // into small folders does.
+  if (oursBefore < 100) EXPECT_EQ(InotifyWatches(), 0);
+  else EXPECT_GT(InotifyWatches(), 0);
 }
 
-// Before the folder is watched (its first reads) and after; in a folder as large as
-// a copy's destination gets.
+// From the folder's first reads to a run long enough for a watch.
 INSTANTIATE_TEST_SUITE_P(Made, MadeFolderTest,
-                         ::testing::Combine(::testing::Values(0, 1, kernel::kFolderReadsBeforeWatch + 1, 90),
+                         ::testing::Combine(::testing::Values(0, 1, kernel::kFolderReadsBeforeWatch + 1, 40, 300),
                                             ::testing::Values(Maker::HostThread, Maker::OtherProcess)),
-                         [](const auto& info) {
-                           return "After" + std::to_string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
+                         [](const auto& test) {
+                           return "After" + std::to_string(std::get<0>(test.param)) +
+                                  (std::get<1>(test.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
                          });
 
 
