@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace host {
 
 enum class Creation {
@@ -64,5 +66,7 @@ struct OpenFileStatus {
 };
 // 0 and what fstat tells of the open file, or the errno.
 int StatusOfOpen(int fd, OpenFileStatus& status);
+// The same as the host's whole record.
+int OpenFileStat(int fd, struct stat& st);
 
 }  // namespace host
