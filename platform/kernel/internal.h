@@ -43,8 +43,7 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
 // still to be checked: a folder, a pipe or a device opens too); else -1, with out
 // as Resolve gives it for the caller's own open, checks and errors. False (error
 // set) where the path itself is refused.
-bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st,
-                  win::DWORD& error);
+bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st, win::DWORD& error);
 // The error for a path whose lstat failed with err.
 win::DWORD MissingError(const HostPath& path, int err);
 

@@ -470,7 +470,7 @@ std::string MatchIn(FolderNames& f, const Text& name) {
   auto first = [](const std::vector<std::string>& v) { return *std::min_element(v.begin(), v.end()); };
   auto it = f.byUpper.find(up);
   if (it != f.byUpper.end()) {
-    const std::string given = cp::ToUtf8(name);
+    std::string given = cp::ToUtf8(name);
     if (std::find(it->second.begin(), it->second.end(), given) != it->second.end()) return given;
     return first(it->second);
   }
@@ -971,8 +971,7 @@ bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildc
   return ResolvePath(path, out, error, allowWildcards, true);
 }
 
-bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st,
-                  win::DWORD& error) {
+bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st, win::DWORD& error) {
   ExactOpen open;
   open.read = read;
   open.write = write;

@@ -473,7 +473,6 @@ INSTANTIATE_TEST_SUITE_P(Made, MadeFolderTest,
                                   (std::get<1>(test.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
                          });
 
-
 // An open of an existing file takes the exact form by the open itself; whatever it
 // opens or leaves to the caller, the path resolves as Resolve resolves it (the
 // exact form first, a link to nothing included), in a folder read afresh or kept.
@@ -517,22 +516,22 @@ TEST_P(OpenExistingTest, OpensTheExactFormAndResolvesTheRestAsResolveDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpenExistingTest,
-    ::testing::Combine(::testing::Values(OpenCase{"Exact.txt", true, "dir/Exact.txt"},
-                                         OpenCase{"EXACT.txt", false, "dir/Exact.txt"},
-                                         OpenCase{"link", true, "dir/link"},
-                                         OpenCase{"gone", false, "dir/gone"},
-                                         OpenCase{"twin.txt", false, "dir/twin.txt"},
-                                         OpenCase{"Twin.txt", false, "dir/TWIN.TXT"},
-                                         OpenCase{"missing", false, "dir/missing"},
-                                         OpenCase{"no folder\\x", false, "dir/no folder/x"}),
-                       ::testing::Bool()),
-    [](const auto& test) {
-      std::string name;
-      for (const char* p = std::get<0>(test.param).path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name + (std::get<1>(test.param) ? "_Kept" : "_ReadAfresh");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, OpenExistingTest,
+                         ::testing::Combine(::testing::Values(OpenCase{"Exact.txt", true, "dir/Exact.txt"},
+                                                              OpenCase{"EXACT.txt", false, "dir/Exact.txt"},
+                                                              OpenCase{"link", true, "dir/link"},
+                                                              OpenCase{"gone", false, "dir/gone"},
+                                                              OpenCase{"twin.txt", false, "dir/twin.txt"},
+                                                              OpenCase{"Twin.txt", false, "dir/TWIN.TXT"},
+                                                              OpenCase{"missing", false, "dir/missing"},
+                                                              OpenCase{"no folder\\x", false, "dir/no folder/x"}),
+                                            ::testing::Bool()),
+                         [](const auto& test) {
+                           std::string name;
+                           for (const char* p = std::get<0>(test.param).path; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name + (std::get<1>(test.param) ? "_Kept" : "_ReadAfresh");
+                         });
 
 TEST_F(PathsTest, OpenExistingRefusesWhatResolveRefuses) {
   kernel::HostPath out;
@@ -543,7 +542,6 @@ TEST_F(PathsTest, OpenExistingRefusesWhatResolveRefuses) {
   EXPECT_EQ(error, win::ERROR_INVALID_NAME);
   EXPECT_EQ(fd, -1);
 }
-
 
 class PathLimit : public TempPrefixTest {};
 
