@@ -88,13 +88,15 @@ bool Unchanged(const FileLook& before, const FileLook& now) {
 // target that exists, with one opening of each file for its look and its
 // fingerprint; a file that cannot be opened is left to FilesAreEqual's own rules.
 // A missing target is never equal here: the callers copy onto it, or count it.
+// The target is always looked at; the source where asked, and always where the
+// files differ (the callers then ask whether the target is the source itself).
 struct FastComparison {
   bool targetExists = false;
   bool equal = false;
   std::optional<FileLook> source, target;
 };
 
-FastComparison CompareByFastTest(const Text& source, const Text& target) {
+FastComparison CompareByFastTest(const Text& source, const Text& target, bool lookAtSource) {
   FastComparison result;
   OpenFile b(target, win::GENERIC_READ);
   win::DWORD openError = b.Valid() ? win::ERROR_SUCCESS : win::GetLastError();
@@ -106,32 +108,49 @@ FastComparison CompareByFastTest(const Text& source, const Text& target) {
   // A target that cannot be read is still known by what it is.
   result.target = b.Valid() ? LookThrough(b.Handle()) : LookAt(target);
   OpenFile a(source, win::GENERIC_READ);
-  if (a.Valid()) result.source = LookThrough(a.Handle());
-  if (!a.Valid() || !b.Valid() || !result.source || !result.target) {
+  std::int64_t sourceLength = 0;
+  bool lengthKnown = false;
+  if (a.Valid()) {
+    if (lookAtSource || !b.Valid()) {
+      result.source = LookThrough(a.Handle());
+      lengthKnown = result.source.has_value();
+      if (lengthKnown) sourceLength = result.source->length;
+    } else {
+      // The length the open learned: equal files need no look of their own.
+      lengthKnown = win::GetFileSizeAsOpened(a.Handle(), &sourceLength);
+    }
+  }
+  if (!lengthKnown || !b.Valid() || !result.target) {
+    if (a.Valid() && !result.source) result.source = LookThrough(a.Handle());
     result.equal = FilesAreEqual(source, target);
     return result;
   }
-  result.equal = result.source->length == result.target->length &&
-                 FastCRCOfFileOfLength(a.Handle(), kBlock, result.source->length) ==
+  result.equal = sourceLength == result.target->length &&
+                 FastCRCOfFileOfLength(a.Handle(), kBlock, sourceLength) ==
                      FastCRCOfFileOfLength(b.Handle(), kBlock, result.target->length);
+  if (!result.equal && !result.source) result.source = LookThrough(a.Handle());
   return result;
 }
 
-// The source as the verification saw it is the file the copy was made from: its
-// last write is the one the copy call gave the target, and where the target
-// existed before the copy, the source is the same file as then, of the same length
-// and last write.
+// How the source as the verification saw it stands to the file the copy was made
+// from: its last write must be the one the copy call gave the target, and where the
+// target existed before the copy, the source must be the same file as then, of the
+// same length and last write.
 // A volume that keeps times to the second or two (FAT) rounds the stamp: within two
-// seconds of a whole-second stamp the source counts as unchanged.
-bool SameAsCopied(const FastComparison& before, const FastComparison& after) {
+// seconds of a whole-second stamp the source counts as unchanged, but where no look
+// before the copy confirms it, only by that rounded stamp (Rounded).
+enum class CopiedFrom { Same, Rounded, Changed };
+
+CopiedFrom CompareWithCopied(const FastComparison& before, const FastComparison& after) {
   auto ticks = [](const win::FILETIME& t) {
     return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
   constexpr std::uint64_t kSecond = 10000000;  // FILETIME counts 100 ns
   std::uint64_t now = ticks(after.source->lastWrite), stamped = ticks(after.target->lastWrite);
   bool coarse = stamped % kSecond == 0 && (now > stamped ? now - stamped : stamped - now) < 2 * kSecond;
-  if (now != stamped && !coarse) return false;
-  return !before.source || Unchanged(*before.source, *after.source);
+  if (now != stamped && !coarse) return CopiedFrom::Changed;
+  if (before.source) return Unchanged(*before.source, *after.source) ? CopiedFrom::Same : CopiedFrom::Changed;
+  return now == stamped ? CopiedFrom::Same : CopiedFrom::Rounded;
 }
 
 // True when the target of the comparison is the source file itself.
@@ -159,7 +178,9 @@ bool StillThere(const Text& path, const std::optional<FileLook>& deleted) {
 // file first asks; a run into a fresh destination never looks.
 class RunGuard {
  public:
-  explicit RunGuard(const std::vector<Text>& files) : files_(files), broughtOver_(files.size(), false) {}
+  explicit RunGuard(const std::vector<Text>& files) : files_(files), broughtOver_(files.size(), false) {
+    placed_.reserve(files.size());
+  }
 
   // The target (not the current source itself) is such a file.
   bool MustKeep(const FileIdentity& target, std::size_t current) {
@@ -292,20 +313,20 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
     bool needsCopy;
     if (onlyMissing) {
       needsCopy = !win::PathFileExistsA(target);
-      if (!needsCopy && moving) found = CompareByFastTest(file, target);
+      if (!needsCopy && moving) found = CompareByFastTest(file, target, true);
     } else {
-      found = CompareByFastTest(file, target);
+      found = CompareByFastTest(file, target, moving);
       needsCopy = !found.equal;
     }
     // Asked only where the target would be replaced, or its source deleted.
     bool keepTarget = !reportOnly && found.target && (needsCopy || (moving && found.equal)) &&
                       !TargetIsSource(found, file, target) &&
                       guard.MustKeep(found.target->id, static_cast<std::size_t>(i));
-    std::optional<FileLook> sourceBefore;
-    if (moving) sourceBefore = found.source ? found.source : LookAt(file);
 
     bool madeNow = false;
     FastComparison after;
+    // (moving) The source as the copy read it, where the verification confirms that.
+    std::optional<FileLook> copiedSource;
     if (needsCopy && keepTarget) {
       // Copying would destroy bytes this run must keep: the source stays.
       ++errors;
@@ -329,7 +350,7 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
           std::optional<FileLook> there = LookAt(second);
           bool clear = !there;
           if (there) {
-            std::optional<FileLook> self = sourceBefore ? sourceBefore : LookAt(file);
+            std::optional<FileLook> self = found.source ? found.source : LookAt(file);
             clear = !(self && self->id == there->id) && !guard.MustKeep(there->id, static_cast<std::size_t>(i));
           }
           if (clear) win::CopyFileA(file, second, false);
@@ -338,15 +359,21 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
       // A copy is made only when the copy call succeeded and its target exists and
       // equals the source (a missing target would count as an empty file in
       // FilesAreEqual, so an empty source would pass for copied).
-      after = CompareByFastTest(file, target);
+      after = CompareByFastTest(file, target, true);
       madeNow = copyCalled && after.equal;
-      // A copy run keeps no source for a second look: the copy carries its source's
-      // last write as the copy call read it, and the target found before the copy
-      // told what the source was then. A source written to or replaced meanwhile
-      // leaves a copy that may lack its bytes: an error, not a copy (a later run
-      // sees the target differ). A move looks at its source itself below.
-      if (madeNow && !moving && !reportOnly && after.source && after.target && !SameAsCopied(found, after))
-        madeNow = false;
+      // No run looks at its source a second time to learn whether the copy holds
+      // its bytes: the copy carries its source's last write as the copy call read
+      // it, and the target found before the copy told what the source was then. A
+      // source written to or replaced meanwhile leaves a copy that may lack its
+      // bytes: in a copy run an error, not a copy (a later run sees the target
+      // differ); in a move the source stays, an error. A move trusts a rounded
+      // stamp only once the two files hold the same bytes.
+      if (madeNow && !reportOnly && after.source && after.target) {
+        CopiedFrom from = CompareWithCopied(found, after);
+        if (!moving && from == CopiedFrom::Changed) madeNow = false;
+        if (moving && (from == CopiedFrom::Same || (from == CopiedFrom::Rounded && FilesHoldSameBytes(file, target))))
+          copiedSource = after.source;
+      }
       if (madeNow) {
         ++copied;
         if (!reportOnly) guard.Placed(static_cast<std::size_t>(i), after.target);
@@ -367,14 +394,18 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         // goes only as it was read: one written to meanwhile may hold bytes its
         // copy lacks. A source kept so is not moved: an error.
         bool mayGo = !keepTarget && (madeNow || FilesHoldSameBytes(file, target));
+        const std::optional<FileLook>& asRead = madeNow ? copiedSource : found.source;
         std::optional<FileLook> sourceNow;
-        if (mayGo) sourceNow = LookAt(file);
-        if (!mayGo || !sourceBefore || !sourceNow || !Unchanged(*sourceBefore, *sourceNow)) {
+        if (mayGo && asRead) sourceNow = LookAt(file);
+        if (!mayGo || !asRead || !sourceNow || !Unchanged(*asRead, *sourceNow)) {
           ++errors;
-        } else {
-          if (toRecycleBin) DeleteToRecycleBin(file);
-          else ForceDeleteFile(file, source);  // from the source folder down, through no link
+        } else if (toRecycleBin) {
+          DeleteToRecycleBin(file);
           if (StillThere(file, sourceNow)) ++errors;
+        } else if (!ForceDeleteFile(file, source) && StillThere(file, sourceNow)) {
+          // From the source folder down, through no link. A name the deletion
+          // removed is gone: only a failed one is looked for again.
+          ++errors;
         }
       }
     }

@@ -135,6 +135,8 @@ std::int32_t FingerprintOfBytes(const unsigned char* bytes, std::int64_t size, s
   return Finish(AddLengthText(crc, size));
 }
 
+constexpr std::size_t kOneRead = 1025;  // both 512-byte blocks of a file, read at once
+
 // The fingerprint of an open file of the given length; nullopt when a read fails
 // or the file ends early.
 std::optional<std::int32_t> FingerprintOfOpenFile(win::HANDLE file, std::int32_t blockSize, std::int64_t size) {
@@ -143,6 +145,13 @@ std::optional<std::int32_t> FingerprintOfOpenFile(win::HANDLE file, std::int32_t
   bool ok = false;
   std::vector<unsigned char> buffer;
   const std::int64_t block = blockSize;
+  if (size > block && size <= 2 * block + 1 && size <= static_cast<std::int64_t>(kOneRead)) {
+    // Both blocks overlap or touch: one request reads them.
+    unsigned char bytes[kOneRead];
+    win::DWORD got = 0;
+    if (!win::ReadFileAt(file, 0, bytes, static_cast<win::DWORD>(size), &got) || got != size) return std::nullopt;
+    return FingerprintOfBytes(bytes, size, block);
+  }
   if (size <= block) {
     ok = AddFileRange(file, 0, size, crc, buffer);
   } else {

@@ -267,6 +267,35 @@ TEST_F(CopyEngine, AMovedSourceWhoseNameNowReachesACaseTwinCountsAsGone) {
   }
 }
 
+// Another program holds the source open, sharing reading and writing but not its
+// deletion: the copy is made, the deletion is refused and the source stays, an error.
+TEST_F(CopyEngine, AMovedSourceWhoseDeletionIsRefusedStaysAndCountsAsAnError) {
+  for (bool toTrash : {false, true}) {
+    SCOPED_TRACE(toTrash ? "to the trash" : "deleted");
+    machine.MakeFile("src/held.txt", "held");
+    machine.MakeFile("src/next.txt", "next");
+    std::unique_ptr<testing_support::HeldByAnotherProgram> holder;
+    const Text held = machine.Path("src/held.txt");
+    view.onFile = [&](const Text& file) {
+      if (file == held)
+        holder = std::make_unique<testing_support::HeldByAnotherProgram>(
+            held, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
+    };
+    EXPECT_EQ(CopyFolderTree(machine.Path("src"), machine.Path("dst"), u"*.*", false, true, toTrash, Text(), Text(),
+                             view),
+              2);
+    ASSERT_TRUE(holder && holder->Held());
+    EXPECT_EQ(CopyErrorCount, 1);
+    EXPECT_EQ(machine.ReadFile("src/held.txt"), "held");
+    EXPECT_EQ(machine.ReadFile("dst/held.txt"), "held");
+    EXPECT_FALSE(machine.Exists("src/next.txt"));
+    holder.reset();
+    view.onFile = nullptr;
+    fs::remove_all(machine.Host("src"));
+    fs::remove_all(machine.Host("dst"));
+  }
+}
+
 TEST_F(CopyEngine, AFailedCopyOfAnEmptyFileIsAnError) {
   machine.MakeFile("src/blocked/empty.txt", "");
   machine.MakeFile("src/empty.txt", "");

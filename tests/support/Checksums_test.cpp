@@ -306,6 +306,10 @@ TEST_F(ChecksumFiles, FastCRCFingerprints) {
     FastCRCIdentityResult withIdentity = FastCRCAndIdentity(path, c.block);
     EXPECT_EQ(withIdentity.crc, TextCRC(expected)) << c.length << " block " << c.block << " with identity";
     EXPECT_TRUE(withIdentity.read) << c.length << " block " << c.block;
+    win::HANDLE open = win::CreateFileA(path, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING);
+    ASSERT_NE(open, win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FastCRCOfFile(open, c.block), TextCRC(expected)) << c.length << " block " << c.block << " open";
+    win::CloseHandle(open);
   }
   // With block 512 a file of at most 512 bytes has the same fast and full checksum.
   const Text small = Write("small", bytes.substr(0, 400));
