@@ -47,20 +47,25 @@ void BuildFileBase(const std::vector<Text>& sources, Text base, std::int32_t fil
       // The slot takes the next file whose name is still free in this folder, or
       // already holds that file's bytes (an earlier run placed it there): such a
       // file counts as placed, so a second run with the same inputs places nothing.
-      // A name holding other bytes passes its file over.
-      Text target;
-      bool inPlace = false;
+      // A name holding other bytes passes its file over. A copy never replaces a
+      // name that exists, so it is tried first and the name looked at only when it
+      // failed: a free name costs one lookup, not two. A move tests the name first,
+      // since a move onto the file's own name in other letter case would rename it.
+      // A placement that failed on a free name still uses up the slot.
       for (;;) {
         if (++taken > last) return;
         const Text& file = files[static_cast<std::size_t>(taken)];
-        target = folder + (keepNames ? FileNameOf(file) : NumberedFileName(filePrefix, taken, file));
-        if (!win::PathFileExistsA(target)) break;
-        inPlace = FilesHoldSameBytes(file, target);
-        if (inPlace) break;
+        const Text target = folder + (keepNames ? FileNameOf(file) : NumberedFileName(filePrefix, taken, file));
+        if (moveFiles) {
+          if (!win::PathFileExistsA(target)) {
+            MoveSingleFile(file, target, false);
+            break;
+          }
+        } else if (win::CopyFileA(file, target, true) || !win::PathFileExistsA(target)) {
+          break;
+        }
+        if (FilesHoldSameBytes(file, target)) break;
       }
-      const Text& file = files[static_cast<std::size_t>(taken)];
-      if (!inPlace && moveFiles) MoveSingleFile(file, target, false);
-      else if (!inPlace) CopySingleFile(file, target, false);
       if (taken % 100 == 0) {
         progress.SetValue(taken);
         progress.Refresh();
