@@ -1,9 +1,14 @@
-// Grouping of the duplicate search by fast checksum, with repeats of one file left out.
+// Grouping of the duplicate search by length and fast checksum, with repeats of one
+// file left out.
 #include "duplicates/DuplicateGroups.h"
 
 #include <string>
 
 Text GroupKey(std::int32_t checksum) { return u"k" + cp::Ascii(std::to_string(checksum)); }
+
+Text LaterGroupKey(std::int32_t checksum, std::int64_t length) {
+  return GroupKey(checksum) + u"_" + cp::Ascii(std::to_string(length));
+}
 
 Text CopyKey(const Text& groupKey, std::int64_t position) {
   return groupKey + u" " + cp::Ascii(std::to_string(position));
@@ -36,9 +41,9 @@ bool DuplicateGrouper::Enter(Members& members, std::size_t position) {
   return true;
 }
 
-GroupStep DuplicateGrouper::Add(std::size_t position, std::int32_t checksum) {
+GroupStep DuplicateGrouper::Add(std::size_t position, std::int64_t length, std::int32_t checksum) {
   GroupStep step;
-  auto [it, inserted] = groups_.try_emplace(checksum);
+  auto [it, inserted] = groups_.try_emplace(Fingerprint{length, checksum});
   Group& group = it->second;
   if (inserted) {
     group.first = position;
@@ -54,9 +59,11 @@ GroupStep DuplicateGrouper::Add(std::size_t position, std::int32_t checksum) {
     return step;
   }
   step.kind = GroupStep::Copy;
-  if (!group.shown) {
-    group.shown = true;
+  if (group.key.empty()) {
+    // The first group shown of a checksum has its plain key, as the tree always had.
+    group.key = keyed_.insert(checksum).second ? GroupKey(checksum) : LaterGroupKey(checksum, length);
     step.newGroup = true;
   }
+  step.key = group.key;
   return step;
 }

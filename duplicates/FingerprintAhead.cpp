@@ -3,22 +3,63 @@
 #include "duplicates/FingerprintAhead.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "platform/kernel.h"
 #include "support/Checksums.h"
 
 namespace {
 enum : std::uint8_t { kFree = 0, kTaken = 1, kReady = 2 };
+// Positions a thread takes at a time while the lengths are taken.
+constexpr std::size_t kLengthChunk = 64;
+}  // namespace
+
+std::vector<std::int64_t> ListedLengths(const std::vector<Text>& files, unsigned workers) {
+  std::vector<std::int64_t> lengths(files.size(), -1);
+  std::atomic<std::size_t> next{0};
+  auto work = [&files, &lengths, &next] {
+    for (;;) {
+      const std::size_t from = next.fetch_add(kLengthChunk, std::memory_order_relaxed);
+      if (from >= files.size()) return;
+      const std::size_t to = std::min(files.size(), from + kLengthChunk);
+      for (std::size_t i = from; i < to; ++i) lengths[i] = win::GetFileLength(files[i]).value_or(-1);
+    }
+  };
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / (4 * kLengthChunk)));
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return lengths;
 }
 
-FingerprintAhead::FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers)
+std::vector<char> SharedLengths(const std::vector<std::int64_t>& lengths) {
+  std::unordered_map<std::int64_t, std::uint32_t> count;
+  count.reserve(lengths.size());
+  for (std::int64_t length : lengths)
+    if (length >= 0) ++count[length];
+  std::vector<char> shared(lengths.size(), 0);
+  for (std::size_t i = 0; i < lengths.size(); ++i) shared[i] = lengths[i] >= 0 && count[lengths[i]] > 1;
+  return shared;
+}
+
+FingerprintAhead::FingerprintAhead(const std::vector<Text>& files, std::int32_t blockSize, unsigned workers,
+                                   std::vector<char> wanted)
     : files_(files),
       blockSize_(blockSize),
       values_(files.size(), 0),
+      lengths_(files.size(), 0),
       identities_(files.size()),
       known_(files.size(), 0),
       state_(new std::atomic<std::uint8_t>[files.size()]) {
-  for (std::size_t i = 0; i < files.size(); ++i) state_[i].store(kFree, std::memory_order_relaxed);
-  workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / 64));
+  order_.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // What is not wanted is ready from the start, and unknown.
+    const bool want = wanted.empty() || (i < wanted.size() && wanted[i]);
+    state_[i].store(want ? kFree : kReady, std::memory_order_relaxed);
+    if (want) order_.push_back(i);
+  }
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(order_.size() / 64));
   for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
 }
 
@@ -27,15 +68,19 @@ FingerprintAhead::~FingerprintAhead() {
   for (std::thread& t : threads_) t.join();
 }
 
+// Each further reader shortens the search less and costs more: the readers share the
+// process's table of open files, in the kernel and in the platform, and wait on it.
+// Two helpers beside the search itself take most of the gain.
 unsigned FingerprintAhead::DefaultWorkers() {
   unsigned n = std::thread::hardware_concurrency();
-  return n <= 1 ? 0 : std::min(n, 8u);
+  return n <= 1 ? 0 : std::min(n - 1, 2u);
 }
 
 bool FingerprintAhead::Take(std::size_t& i) {
   for (;;) {
-    i = next_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= files_.size()) return false;
+    const std::size_t at = next_.fetch_add(1, std::memory_order_relaxed);
+    if (at >= order_.size()) return false;
+    i = order_[at];
     std::uint8_t expected = kFree;
     // The search may have taken it itself when it came first.
     if (state_[i].compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel)) return true;
@@ -65,6 +110,7 @@ void FingerprintAhead::Fill(std::size_t i) {
   identities_[i] = fingerprint.identity;
   if (!identities_[i]) return;
   values_[i] = fingerprint.crc;
+  lengths_[i] = fingerprint.length.value_or(0);
   known_[i] = fingerprint.read || fingerprint.length == std::optional<std::int64_t>(0);
 }
 
@@ -93,6 +139,11 @@ void FingerprintAhead::WaitFor(std::size_t i) {
 std::int32_t FingerprintAhead::Checksum(std::size_t i) {
   WaitFor(i);
   return values_[i];
+}
+
+std::int64_t FingerprintAhead::Length(std::size_t i) {
+  WaitFor(i);
+  return lengths_[i];
 }
 
 std::optional<FileIdentity> FingerprintAhead::Identity(std::size_t i) {

@@ -167,7 +167,11 @@ void frmDoubles::FindDoubles() {
   }
   if (files.empty()) return;
 
-  FingerprintAhead fingerprints(files, kFingerprintBlock, FingerprintAhead::DefaultWorkers());
+  // Files of different lengths are never copies of each other, so a file whose length
+  // no other file shares is not read. The group is decided by what was read: a file
+  // that changed meanwhile is grouped by its length then.
+  const unsigned workers = FingerprintAhead::DefaultWorkers();
+  FingerprintAhead fingerprints(files, kFingerprintBlock, workers, SharedLengths(ListedLengths(files, workers)));
   DuplicateGrouper grouper(files, [&fingerprints](std::size_t i) { return fingerprints.Identity(i); });
   const std::int64_t last = static_cast<std::int64_t>(files.size()) - 1;
   for (std::int64_t i = 0; i <= last; ++i) {
@@ -182,10 +186,9 @@ void frmDoubles::FindDoubles() {
     }
     // Whose content is unknown has no place in a group: it would join the empty files.
     if (!fingerprints.Known(position)) continue;
-    std::int32_t checksum = fingerprints.Checksum(position);
-    GroupStep step = grouper.Add(position, checksum);
+    GroupStep step = grouper.Add(position, fingerprints.Length(position), fingerprints.Checksum(position));
     if (step.kind != GroupStep::Copy) continue;
-    Text key = GroupKey(checksum);
+    const Text& key = step.key;
     ui::Node* group = step.newGroup ? nodes.Add(key, files[step.groupPosition]) : nodes.Item(key);
     if (group == nullptr) continue;
     if (step.newGroup) {

@@ -1,4 +1,5 @@
-// Grouping by checksum: first files, copies, and repeats of one file left out.
+// Grouping by length and checksum: first files, copies, and repeats of one file left
+// out.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,22 +28,48 @@ TEST(DuplicateGroups, KeysAreThePlainSignedChecksumAndThePosition) {
   EXPECT_EQ(GroupKey(-2147483647 - 1), u"k-2147483648");
   EXPECT_EQ(CopyKey(u"k-57", 9), u"k-57 9");
   EXPECT_EQ(CopyKey(u"k0", 40000), u"k0 40000");
+  EXPECT_EQ(LaterGroupKey(-57, 1000), u"k-57_1000");
 }
 
 TEST(DuplicateGroups, SecondFileMakesTheGroupAndLaterOnesJoinIt) {
   Listing l{{u"C:\\a", u"C:\\d", u"C:\\b", u"C:\\c"},
             {{u"C:\\a", {1, 10}}, {u"C:\\b", {1, 11}}, {u"C:\\c", {1, 12}}, {u"C:\\d", {1, 13}}}};
   DuplicateGrouper grouper = l.Grouper();
-  EXPECT_EQ(grouper.Add(0, 5).kind, GroupStep::First);
-  EXPECT_EQ(grouper.Add(1, 6).kind, GroupStep::First);
-  GroupStep b = grouper.Add(2, 5);
+  EXPECT_EQ(grouper.Add(0, 100, 5).kind, GroupStep::First);
+  EXPECT_EQ(grouper.Add(1, 100, 6).kind, GroupStep::First);
+  GroupStep b = grouper.Add(2, 100, 5);
   EXPECT_EQ(b.kind, GroupStep::Copy);
   EXPECT_TRUE(b.newGroup);
   EXPECT_EQ(b.groupPosition, 0u);
-  GroupStep c = grouper.Add(3, 5);
+  EXPECT_EQ(b.key, u"k5");
+  GroupStep c = grouper.Add(3, 100, 5);
   EXPECT_EQ(c.kind, GroupStep::Copy);
   EXPECT_FALSE(c.newGroup);
   EXPECT_EQ(c.groupPosition, 0u);
+  EXPECT_EQ(c.key, u"k5");
+}
+
+// A checksum two lengths share (a collision of the 32 bits) makes two groups, never
+// one: each keeps to its own files, and the one shown second takes a key of its own.
+TEST(DuplicateGroups, EqualChecksumsOfOtherLengthsAreNoCopies) {
+  Listing l{{u"C:\a", u"C:\b", u"C:\c", u"C:\d", u"C:\e"},
+            {{u"C:\a", {1, 10}}, {u"C:\b", {1, 11}}, {u"C:\c", {1, 12}}, {u"C:\d", {1, 13}}, {u"C:\e", {1, 14}}}};
+  DuplicateGrouper grouper = l.Grouper();
+  EXPECT_EQ(grouper.Add(0, 100, 5).kind, GroupStep::First);
+  EXPECT_EQ(grouper.Add(1, 200, 5).kind, GroupStep::First);
+  GroupStep longer = grouper.Add(2, 200, 5);
+  EXPECT_EQ(longer.kind, GroupStep::Copy);
+  EXPECT_EQ(longer.groupPosition, 1u);
+  EXPECT_EQ(longer.key, u"k5");
+  GroupStep shorter = grouper.Add(3, 100, 5);
+  EXPECT_EQ(shorter.kind, GroupStep::Copy);
+  EXPECT_TRUE(shorter.newGroup);
+  EXPECT_EQ(shorter.groupPosition, 0u);
+  EXPECT_EQ(shorter.key, u"k5_100");
+  GroupStep again = grouper.Add(4, 200, 5);
+  EXPECT_FALSE(again.newGroup);
+  EXPECT_EQ(again.groupPosition, 1u);
+  EXPECT_EQ(again.key, u"k5");
 }
 
 TEST(DuplicateGroups, OneFileReachedTwiceIsNoCopyOfItself) {
@@ -65,23 +92,23 @@ TEST(DuplicateGroups, OneFileReachedTwiceIsNoCopyOfItself) {
     if (c.firstId) l.disk[c.first] = *c.firstId;
     if (c.againId) l.disk[c.again] = *c.againId;
     DuplicateGrouper grouper = l.Grouper();
-    EXPECT_EQ(grouper.Add(0, 3).kind, GroupStep::First);
-    EXPECT_EQ(grouper.Add(1, 3).kind, GroupStep::Repeat);
+    EXPECT_EQ(grouper.Add(0, 100, 3).kind, GroupStep::First);
+    EXPECT_EQ(grouper.Add(1, 100, 3).kind, GroupStep::Repeat);
     // A real copy still makes the group, named by the first file; repeats stay out.
-    GroupStep real = grouper.Add(2, 3);
+    GroupStep real = grouper.Add(2, 100, 3);
     EXPECT_EQ(real.kind, GroupStep::Copy);
     EXPECT_TRUE(real.newGroup);
     EXPECT_EQ(real.groupPosition, 0u);
-    EXPECT_EQ(grouper.Add(3, 3).kind, GroupStep::Repeat);
-    EXPECT_EQ(grouper.Add(4, 3).kind, GroupStep::Repeat);
+    EXPECT_EQ(grouper.Add(3, 100, 3).kind, GroupStep::Repeat);
+    EXPECT_EQ(grouper.Add(4, 100, 3).kind, GroupStep::Repeat);
   }
 }
 
 TEST(DuplicateGroups, EqualFilesOfOneIndexOnOtherVolumesAreCopies) {
   Listing l{{u"C:\\a", u"D:\\a"}, {{u"C:\\a", {1, 7}}, {u"D:\\a", {2, 7}}}};
   DuplicateGrouper grouper = l.Grouper();
-  grouper.Add(0, 0);
-  EXPECT_EQ(grouper.Add(1, 0).kind, GroupStep::Copy);
+  grouper.Add(0, 100, 0);
+  EXPECT_EQ(grouper.Add(1, 100, 0).kind, GroupStep::Copy);
 }
 
 }  // namespace

@@ -112,29 +112,78 @@ TEST_F(FingerprintAheadTest, HelpersGiveTheAnswersOfTheSearchAlone) {
   files.push_back(machine.Path("missing"));
   files.push_back(files[3]);  // one file listed twice
   std::vector<std::int32_t> checksums;
+  std::vector<std::int64_t> lengths;
   std::vector<std::optional<FileIdentity>> identities;
   std::vector<bool> known;
   {
     FingerprintAhead alone(files, 32768, 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
       checksums.push_back(alone.Checksum(i));
+      lengths.push_back(alone.Length(i));
       identities.push_back(alone.Identity(i));
       known.push_back(alone.Known(i));
       ASSERT_EQ(checksums.back(), FastCRC(files[i], 32768)) << i;
+      if (known.back()) {
+        ASSERT_EQ(lengths.back(), win::GetFileLength(files[i]).value_or(-1)) << i;
+      }
     }
   }
+  // Every third file wanted: the others are left unread and unknown.
+  std::vector<char> some(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); i += 3) some[i] = 1;
   for (bool backwards : {false, true}) {
-    SCOPED_TRACE(backwards ? "asked from the end" : "asked in list order");
-    FingerprintAhead helped(files, 32768, 8);
-    for (std::size_t n = 0; n < files.size(); ++n) {
-      std::size_t i = backwards ? files.size() - 1 - n : n;
-      ASSERT_EQ(helped.Known(i), known[i]) << i;
-      ASSERT_EQ(helped.Checksum(i), checksums[i]) << i;
-      ASSERT_EQ(helped.Identity(i), identities[i]) << i;
+    for (bool all : {true, false}) {
+      SCOPED_TRACE(std::string(backwards ? "asked from the end" : "asked in list order") +
+                   (all ? ", every file wanted" : ", every third file wanted"));
+      FingerprintAhead helped(files, 32768, 8, all ? std::vector<char>() : some);
+      for (std::size_t n = 0; n < files.size(); ++n) {
+        std::size_t i = backwards ? files.size() - 1 - n : n;
+        if (!all && !some[i]) {
+          ASSERT_FALSE(helped.Known(i)) << i;
+          continue;
+        }
+        ASSERT_EQ(helped.Known(i), known[i]) << i;
+        ASSERT_EQ(helped.Checksum(i), checksums[i]) << i;
+        ASSERT_EQ(helped.Length(i), lengths[i]) << i;
+        ASSERT_EQ(helped.Identity(i), identities[i]) << i;
+      }
     }
   }
   FingerprintAhead stopped(files, 32768, 8);
   EXPECT_EQ(stopped.Checksum(0), checksums[0]);
+}
+
+// The lengths the search takes first, by path, with helpers or without: a file's
+// length, -1 for what has none (gone); shared only where another listed
+// file has the same, one file listed twice included.
+TEST_F(FingerprintAheadTest, ListedLengthsTellWhichFilesShareOne) {
+  std::vector<Text> files;
+  std::vector<std::int64_t> expected;
+  std::vector<char> shared;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "d" + std::to_string(i / 100) + "/f" + std::to_string(i);
+    // The last 500 files have the lengths of those from 500 to 999; the others'
+    // are their own.
+    std::size_t size = i < 1500 ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i - 1000);
+    machine.MakeFile(name, std::string(size, 'x'));
+    files.push_back(machine.Path(name));
+    expected.push_back(static_cast<std::int64_t>(size));
+    shared.push_back((i >= 500 && i < 1000) || i >= 1500);
+  }
+  const std::pair<Text, std::int64_t> odd[] = {{machine.Path("missing"), -1}, {machine.Path("missing2"), -1},
+                                               {files[7], 7}};
+  for (const auto& [path, length] : odd) {
+    files.push_back(path);
+    expected.push_back(length);
+    shared.push_back(length >= 0);
+  }
+  shared[7] = 1;  // listed twice
+  for (unsigned workers : {0u, 8u}) {
+    SCOPED_TRACE(workers);
+    std::vector<std::int64_t> lengths = ListedLengths(files, workers);
+    EXPECT_EQ(lengths, expected);
+    EXPECT_EQ(SharedLengths(lengths), shared);
+  }
 }
 
 }  // namespace
