@@ -52,8 +52,8 @@ TEST(DuplicateGroups, SecondFileMakesTheGroupAndLaterOnesJoinIt) {
 // A checksum two lengths share (a collision of the 32 bits) makes two groups, never
 // one: each keeps to its own files, and the one shown second takes a key of its own.
 TEST(DuplicateGroups, EqualChecksumsOfOtherLengthsAreNoCopies) {
-  Listing l{{u"C:\a", u"C:\b", u"C:\c", u"C:\d", u"C:\e"},
-            {{u"C:\a", {1, 10}}, {u"C:\b", {1, 11}}, {u"C:\c", {1, 12}}, {u"C:\d", {1, 13}}, {u"C:\e", {1, 14}}}};
+  Listing l{{u"C:\\a", u"C:\\b", u"C:\\c", u"C:\\d", u"C:\\e"},
+            {{u"C:\\a", {1, 10}}, {u"C:\\b", {1, 11}}, {u"C:\\c", {1, 12}}, {u"C:\\d", {1, 13}}, {u"C:\\e", {1, 14}}}};
   DuplicateGrouper grouper = l.Grouper();
   EXPECT_EQ(grouper.Add(0, 100, 5).kind, GroupStep::First);
   EXPECT_EQ(grouper.Add(1, 200, 5).kind, GroupStep::First);
