@@ -399,13 +399,18 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         if (mayGo && asRead) sourceNow = LookAt(file);
         if (!mayGo || !asRead || !sourceNow || !Unchanged(*asRead, *sourceNow)) {
           ++errors;
-        } else if (toRecycleBin) {
-          DeleteToRecycleBin(file);
-          if (StillThere(file, sourceNow)) ++errors;
-        } else if (!ForceDeleteFile(file, source) && StillThere(file, sourceNow)) {
-          // From the source folder down, through no link. A name the deletion
-          // removed is gone: only a failed one is looked for again.
-          ++errors;
+        } else {
+          // The permanent deletion goes from the source folder down, through no
+          // link; a name it removed is gone, and only a failed one is looked for
+          // again.
+          bool gone;
+          if (toRecycleBin) {
+            DeleteToRecycleBin(file);
+            gone = !StillThere(file, sourceNow);
+          } else {
+            gone = ForceDeleteFile(file, source) || !StillThere(file, sourceNow);
+          }
+          if (!gone) ++errors;
         }
       }
     }
