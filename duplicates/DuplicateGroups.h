@@ -53,7 +53,7 @@ class DuplicateGrouper {
   };
   struct Group {
     std::size_t first = 0;
-    Text key;  // empty until the group is shown
+    Text key;                          // empty until the group is shown
     std::unique_ptr<Members> members;  // from the second file on
   };
   struct Fingerprint {

@@ -10,27 +10,12 @@
 
 namespace {
 enum : std::uint8_t { kFree = 0, kTaken = 1, kReady = 2 };
-// Positions a thread takes at a time while the lengths are taken.
-constexpr std::size_t kLengthChunk = 64;
-}  // namespace
+}
 
-std::vector<std::int64_t> ListedLengths(const std::vector<Text>& files, unsigned workers) {
-  std::vector<std::int64_t> lengths(files.size(), -1);
-  std::atomic<std::size_t> next{0};
-  auto work = [&files, &lengths, &next] {
-    for (;;) {
-      const std::size_t from = next.fetch_add(kLengthChunk, std::memory_order_relaxed);
-      if (from >= files.size()) return;
-      const std::size_t to = std::min(files.size(), from + kLengthChunk);
-      for (std::size_t i = from; i < to; ++i) lengths[i] = win::GetFileLength(files[i]).value_or(-1);
-    }
-  };
-  workers = std::min<unsigned>(workers, static_cast<unsigned>(files.size() / (4 * kLengthChunk)));
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-  return lengths;
+void CompleteLengths(const std::vector<Text>& files, std::vector<std::int64_t>& lengths) {
+  lengths.resize(files.size(), -1);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (lengths[i] < 0) lengths[i] = win::GetFileLength(files[i]).value_or(-1);
 }
 
 std::vector<char> SharedLengths(const std::vector<std::int64_t>& lengths) {

@@ -16,9 +16,9 @@
 #include "platform/text.h"
 #include "support/FileIdentity.h"
 
-// The length of every listed file as its path gives it now, -1 where none can be
-// had; helpers take a share.
-std::vector<std::int64_t> ListedLengths(const std::vector<Text>& files, unsigned workers);
+// Where the listing could not tell a file's length (-1: a link), the length its path
+// gives now; -1 stays where none can be had.
+void CompleteLengths(const std::vector<Text>& files, std::vector<std::int64_t>& lengths);
 // Which files share their length with another file of the list: only those can be
 // copies of one, so only those need reading.
 std::vector<char> SharedLengths(const std::vector<std::int64_t>& lengths);
@@ -66,7 +66,7 @@ class FingerprintAhead {
   std::vector<std::optional<FileIdentity>> identities_;
   std::vector<char> known_;
   std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // 0 free, 1 taken, 2 ready
-  std::atomic<std::size_t> next_{0};  // into order_
+  std::atomic<std::size_t> next_{0};                    // into order_
   std::atomic<bool> stop_{false};
   // The search sleeps on ready_ for one position at a time; a helper takes the lock
   // only to wake it, so finishing a file costs no system call otherwise.

@@ -158,20 +158,22 @@ void frmDoubles::FindDoubles() {
   nodes.Add(u"Load", kLoadingText);
 
   std::vector<Text> files;
-  FindFiles(StartPath, cbPattern.GetText(), files, false);
+  // Each file's length as the walk saw it.
+  std::vector<std::int64_t> lengths;
+  FindFilesWithLengths(StartPath, cbPattern.GetText(), files, lengths);
   // The list as it stood at the start: the source window may replace it meanwhile.
   const std::vector<Text> sources = SourceFolders;
   for (const Text& source : sources) {
     Text folder = source;
-    FindFiles(folder, cbPattern.GetText(), files, false);
+    FindFilesWithLengths(folder, cbPattern.GetText(), files, lengths);
   }
   if (files.empty()) return;
 
   // Files of different lengths are never copies of each other, so a file whose length
   // no other file shares is not read. The group is decided by what was read: a file
   // that changed meanwhile is grouped by its length then.
-  const unsigned workers = FingerprintAhead::DefaultWorkers();
-  FingerprintAhead fingerprints(files, kFingerprintBlock, workers, SharedLengths(ListedLengths(files, workers)));
+  CompleteLengths(files, lengths);
+  FingerprintAhead fingerprints(files, kFingerprintBlock, FingerprintAhead::DefaultWorkers(), SharedLengths(lengths));
   DuplicateGrouper grouper(files, [&fingerprints](std::size_t i) { return fingerprints.Identity(i); });
   const std::int64_t last = static_cast<std::int64_t>(files.size()) - 1;
   for (std::int64_t i = 0; i <= last; ++i) {

@@ -189,6 +189,10 @@ enum FINDEX_INFO_LEVELS : DWORD { FindExInfoStandard = 0, FindExInfoBasic = 1 };
 // folder bit (and the reparse bit of a mount point) with its times and no DOS
 // attributes, and ".." the times of the folder listed; links keep their full records.
 inline constexpr DWORD FIND_FIRST_EX_KINDS_ONLY = 0x80000000u;
+// With FIND_FIRST_EX_KINDS_ONLY, for walks that compare lengths: a plain file's record
+// carries its length and times as well (one look at the file, relative to its open
+// folder), still with FILE_ATTRIBUTE_NORMAL alone and no 8.3 name.
+inline constexpr DWORD FIND_FIRST_EX_FILE_LENGTHS = 0x40000000u;
 HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATA& data, DWORD flags = 0);
 bool FindClose(HANDLE find);
 

@@ -179,11 +179,21 @@ void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& ent
   ListFindEntries(pattern, entries, false);
 }
 
-void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries, bool kindsOnly) {
+namespace {
+
+// What a walk's listing of its folders needs to know of each file.
+enum class Look { Full, Kinds, KindsAndLengths };
+
+void ListFindEntriesBy(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries, Look look) {
   win::WIN32_FIND_DATA record;
-  win::HANDLE find = kindsOnly
-                         ? win::FindFirstFileExA(pattern, win::FindExInfoBasic, record, win::FIND_FIRST_EX_KINDS_ONLY)
-                         : win::FindFirstFileA(pattern, record);
+  win::HANDLE find = win::INVALID_HANDLE_VALUE;
+  if (look == Look::Full) {
+    find = win::FindFirstFileA(pattern, record);
+  } else {
+    win::DWORD flags = win::FIND_FIRST_EX_KINDS_ONLY;
+    if (look == Look::KindsAndLengths) flags |= win::FIND_FIRST_EX_FILE_LENGTHS;
+    find = win::FindFirstFileExA(pattern, win::FindExInfoBasic, record, flags);
+  }
   if (find == win::INVALID_HANDLE_VALUE) return;
   entries.clear();
   entries.push_back(std::move(record));
@@ -194,6 +204,12 @@ void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& ent
     entries.push_back(std::move(next));
   }
   win::FindClose(find);
+}
+
+}  // namespace
+
+void ListFindEntries(const Text& pattern, std::vector<win::WIN32_FIND_DATA>& entries, bool kindsOnly) {
+  ListFindEntriesBy(pattern, entries, kindsOnly ? Look::Kinds : Look::Full);
 }
 
 namespace {
@@ -229,11 +245,18 @@ void AppendSubfolderNames(EntryList& entries, std::vector<Text>& names) {
   }
 }
 
-void AppendFileNames(const EntryList& entries, std::vector<Text>& names) {
+// lengths, when given, gets each name's length beside it.
+void AppendFileNames(const EntryList& entries, std::vector<Text>& names, std::vector<std::int64_t>* lengths) {
   for (const auto& entry : entries) {
     ServiceMessages();
     if (IsDotEntry(entry.cFileName)) continue;
-    if (IsDirectoryEntry(entry) == 0) names.push_back(entry.cFileName);
+    if (IsDirectoryEntry(entry) != 0) continue;
+    names.push_back(entry.cFileName);
+    if (!lengths) continue;
+    if (entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) lengths->push_back(-1);
+    else
+      lengths->push_back(static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
+                                                   entry.nFileSizeLow));
   }
 }
 
@@ -242,20 +265,49 @@ bool MatchesEveryName(const Text& mask) { return mask == u"*" || mask == u"*.*";
 // The file names of folder (ending in "\") for each mask in turn. A mask that
 // matches every name takes the folder's full listing when the caller has one, so a
 // walk lists each folder once for the usual masks.
-void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* fullListing,
-                       std::vector<Text>& names) {
+void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* fullListing, std::vector<Text>& names,
+                       std::vector<std::int64_t>* lengths = nullptr) {
   EntryList entries;
   for (const Text& mask : SplitMasks(masks)) {
     ServiceMessages();
     // An empty item leaves the bare folder as the pattern, which names no file.
     if (mask.empty()) continue;
     if (fullListing != nullptr && MatchesEveryName(mask)) {
-      AppendFileNames(*fullListing, names);
+      AppendFileNames(*fullListing, names, lengths);
       continue;
     }
     entries.clear();
-    ListFindEntries(folder + mask, entries, true);
-    AppendFileNames(entries, names);
+    ListFindEntriesBy(folder + mask, entries, lengths ? Look::KindsAndLengths : Look::Kinds);
+    AppendFileNames(entries, names, lengths);
+  }
+}
+
+// FindFiles' walk below folder (which ends in ""), lengths beside the files when given.
+void Walk(const Text& folder, const Text& masks, std::vector<Text>& files, std::vector<std::int64_t>* lengths) {
+  std::vector<Text> subfolders;
+  std::vector<Text> names;
+  {
+    EntryList listing;
+    ListFindEntriesBy(folder + u"*", listing, lengths ? Look::KindsAndLengths : Look::Kinds);
+    AppendSubfolderNames(listing, subfolders);
+    AppendFilesByMask(folder, masks, &listing, names, lengths);
+  }
+  for (const Text& name : names) {
+    ServiceMessages();
+    // In room of its exact size (folder + name gives it twice what it needs): a
+    // walk's list holds every path at once.
+    Text path;
+    path.reserve(folder.size() + name.size());
+    path.append(folder).append(name);
+    files.push_back(std::move(path));
+  }
+  names.clear();
+  names.shrink_to_fit();
+  for (const Text& name : subfolders) {
+    ServiceMessages();
+    Text subfolder = folder + name;
+    AddBackslashInPlace(subfolder);
+    Walk(subfolder, masks, files, lengths);
   }
 }
 
@@ -279,30 +331,7 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
   if (topLevel) files.assign(1, Text());
   if (!folder.empty()) {
     AddBackslashInPlace(folder);
-    std::vector<Text> subfolders;
-    std::vector<Text> names;
-    {
-      EntryList listing;
-      ListFindEntries(folder + u"*", listing, true);
-      AppendSubfolderNames(listing, subfolders);
-      AppendFilesByMask(folder, masks, &listing, names);
-    }
-    for (const Text& name : names) {
-      ServiceMessages();
-      // In room of its exact size (folder + name gives it twice what it needs): a
-      // walk's list holds every path at once.
-      Text path;
-      path.reserve(folder.size() + name.size());
-      path.append(folder).append(name);
-      files.push_back(std::move(path));
-    }
-    names.clear();
-    names.shrink_to_fit();
-    for (const Text& name : subfolders) {
-      ServiceMessages();
-      Text subfolder = folder + name;
-      FindFiles(subfolder, masks, files, false);
-    }
+    Walk(folder, masks, files, nullptr);
   }
   if (topLevel) {
     ClearScanResults();
@@ -315,6 +344,13 @@ void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool t
     ScanFiles = std::move(paths);
     ScanNames = std::move(bareNames);
   }
+}
+
+void FindFilesWithLengths(Text& folder, const Text& masks, std::vector<Text>& files,
+                          std::vector<std::int64_t>& lengths) {
+  if (folder.empty()) return;
+  AddBackslashInPlace(folder);
+  Walk(folder, masks, files, &lengths);
 }
 
 Collection FindFilesContainingText(const Text& text, const Text& folder, const Text& masks) {

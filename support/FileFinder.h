@@ -15,6 +15,10 @@
 // folder stays empty and yields nothing). topLevel resets the list to one empty
 // element first and publishes the result as the scan lists at the end.
 void FindFiles(Text& folder, const Text& masks, std::vector<Text>& files, bool topLevel = false);
+// FindFiles (not top-level) that also appends to lengths, beside each file, its length
+// as the listing saw it; -1 for a link, whose record is the link's own.
+void FindFilesWithLengths(Text& folder, const Text& masks, std::vector<Text>& files,
+                          std::vector<std::int64_t>& lengths);
 
 // The find records of a pattern (folder and mask) in the system's order; the list is
 // left untouched when nothing matches, else it holds exactly the records found.

@@ -91,6 +91,8 @@ void Fill(win::WIN32_FIND_DATA& data, const std::string& hostPath, const Listed&
     // A folder's kind and whether it is a mount point: no look at its DOS attributes.
     data.dwFileAttributes = win::FILE_ATTRIBUTE_DIRECTORY;
     if (item.mountRoot) data.dwFileAttributes |= win::FILE_ATTRIBUTE_REPARSE_POINT;
+  } else if (kindsOnly && S_ISREG(item.st.st_mode)) {
+    data.dwFileAttributes = win::FILE_ATTRIBUTE_NORMAL;  // looked at for its length alone
   } else {
     data.dwFileAttributes = kernel::AttributesOf(hostPath, item.st, item.hostName, false, &item.mountRoot);
   }
@@ -202,6 +204,7 @@ HANDLE FindFirstFileA(const Text& pattern, WIN32_FIND_DATA& data) {
 
 HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIND_DATA& data, DWORD flags) {
   const bool kindsOnly = flags & FIND_FIRST_EX_KINDS_ONLY;
+  const bool fileLengths = kindsOnly && (flags & FIND_FIRST_EX_FILE_LENGTHS);
   const bool wantShort = level == FindExInfoStandard && !kindsOnly;
   Text t = cp::ThroughAnsi(pattern);
   std::size_t cut = t.find_last_of(u"\\/");
@@ -265,7 +268,7 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
       return handle;
     }
   }
-  if (!ListFolder(dir.host, items, dirStat, err, kindsOnly)) {
+  if (!ListFolder(dir.host, items, dirStat, err, kindsOnly && !fileLengths)) {
     SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
@@ -298,8 +301,10 @@ HANDLE FindFirstFileExA(const Text& pattern, FINDEX_INFO_LEVELS level, WIN32_FIN
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!matches(items[i].upper, shortNames[i])) continue;
     search->entries.emplace_back();
-    Fill(search->entries.back(), items[i].statted ? kernel::JoinHost(dir.host, items[i].hostName) : std::string(),
-         items[i], wantShort ? shortNames[i] : Text(), kindsOnly);
+    // Only a full record looks at the entry again, by its path.
+    const bool full = items[i].statted && !(kindsOnly && S_ISREG(items[i].st.st_mode));
+    Fill(search->entries.back(), full ? kernel::JoinHost(dir.host, items[i].hostName) : std::string(), items[i],
+         wantShort ? shortNames[i] : Text(), kindsOnly);
   }
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -153,37 +153,35 @@ TEST_F(FingerprintAheadTest, HelpersGiveTheAnswersOfTheSearchAlone) {
   EXPECT_EQ(stopped.Checksum(0), checksums[0]);
 }
 
-// The lengths the search takes first, by path, with helpers or without: a file's
-// length, -1 for what has none (gone); shared only where another listed
-// file has the same, one file listed twice included.
-TEST_F(FingerprintAheadTest, ListedLengthsTellWhichFilesShareOne) {
+// Lengths the listing could not tell are taken from the paths; files share a length
+// only where another listed file has the same, one file listed twice included.
+TEST_F(FingerprintAheadTest, LengthsTellWhichFilesShareOne) {
+  machine.MakeFile("a", "12345");
+  machine.MakeFile("b", "12345");
+  machine.MakeFile("c", "123");
+  machine.MakeFile("empty", "");
+  struct Case {
+    const char* name;
+    std::int64_t listed;  // -1: the listing could not tell
+    std::int64_t length;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"a", 5, 5, true},      {"b", -1, 5, true},         {"c", -1, 3, true},      {"c", 3, 3, true},
+      {"empty", 0, 0, false}, {"missing", -1, -1, false}, {"gone", -1, -1, false},
+  };
   std::vector<Text> files;
-  std::vector<std::int64_t> expected;
+  std::vector<std::int64_t> lengths, expected;
   std::vector<char> shared;
-  for (int i = 0; i < 2000; ++i) {
-    std::string name = "d" + std::to_string(i / 100) + "/f" + std::to_string(i);
-    // The last 500 files have the lengths of those from 500 to 999; the others'
-    // are their own.
-    std::size_t size = i < 1500 ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i - 1000);
-    machine.MakeFile(name, std::string(size, 'x'));
-    files.push_back(machine.Path(name));
-    expected.push_back(static_cast<std::int64_t>(size));
-    shared.push_back((i >= 500 && i < 1000) || i >= 1500);
+  for (const Case& c : cases) {
+    files.push_back(machine.Path(c.name));
+    lengths.push_back(c.listed);
+    expected.push_back(c.length);
+    shared.push_back(c.shared);
   }
-  const std::pair<Text, std::int64_t> odd[] = {{machine.Path("missing"), -1}, {machine.Path("missing2"), -1},
-                                               {files[7], 7}};
-  for (const auto& [path, length] : odd) {
-    files.push_back(path);
-    expected.push_back(length);
-    shared.push_back(length >= 0);
-  }
-  shared[7] = 1;  // listed twice
-  for (unsigned workers : {0u, 8u}) {
-    SCOPED_TRACE(workers);
-    std::vector<std::int64_t> lengths = ListedLengths(files, workers);
-    EXPECT_EQ(lengths, expected);
-    EXPECT_EQ(SharedLengths(lengths), shared);
-  }
+  CompleteLengths(files, lengths);
+  EXPECT_EQ(lengths, expected);
+  EXPECT_EQ(SharedLengths(lengths), shared);
 }
 
 }  // namespace

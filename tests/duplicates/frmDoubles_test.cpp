@@ -28,9 +28,7 @@ std::string WithFastChecksum(std::size_t length, std::int32_t target, char fill)
   InitCRCTable();
   std::string bytes(length, fill);
   const std::size_t start = length - 8;
-  auto crc = [](const std::string& b) {
-    return static_cast<std::uint32_t>(TextCRC(Text(b.begin(), b.end())));
-  };
+  auto crc = [](const std::string& b) { return static_cast<std::uint32_t>(TextCRC(Text(b.begin(), b.end()))); };
   for (std::size_t i = start; i < length; ++i) bytes[i] = 0;
   const std::uint32_t base = crc(bytes);
   // basis[k]: a combination of bits whose effect has k as its highest bit.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,10 @@ TEST_F(FinderTree, WalkIsDepthFirstPreOrderInNameOrder) {
 }
 
 TEST_F(FinderTree, MaskListsThatNameTheSameFiles) {
-  File("a.txt");
-  File("b.doc");
-  File("s/c.TXT");
+  File("a.txt", "aa");
+  File("b.doc", "bbb");
+  File("s/c.TXT", "c");
+  const std::map<Text, std::int64_t> length{{At(u"a.txt"), 2}, {At(u"b.doc"), 3}, {At(u"s\\c.TXT"), 1}};
   const std::vector<Text> everything{At(u"a.txt"), At(u"b.doc"), At(u"s\\c.TXT")};
   const std::vector<Text> texts{At(u"a.txt"), At(u"s\\c.TXT")};
   struct Case {
@@ -95,8 +97,31 @@ TEST_F(FinderTree, MaskListsThatNameTheSameFiles) {
            {u";", {}},
            {u"*.txt; *.doc", texts},  // the blank stays part of the second mask
            {u"*.zip", {}},
-       })
-    EXPECT_EQ(Find(c.masks), c.expected) << cp::ToUtf8(c.masks);
+       }) {
+    SCOPED_TRACE(cp::ToUtf8(c.masks));
+    EXPECT_EQ(Find(c.masks), c.expected);
+    // The same walk with the lengths the listing saw, one beside each file.
+    Text folder = At();
+    std::vector<Text> files;
+    std::vector<std::int64_t> lengths, expected;
+    FindFilesWithLengths(folder, c.masks, files, lengths);
+    EXPECT_EQ(files, c.expected);
+    for (const Text& file : c.expected) expected.push_back(length.at(file));
+    EXPECT_EQ(lengths, expected);
+  }
+}
+
+// A link's record is its own: the walk cannot tell the length it leads to.
+TEST_F(FinderTree, WalkWithLengthsTellsNoLengthForALink) {
+  File("a.txt", "12345");
+  fs::create_symlink(data_ / "a.txt", data_ / "b.txt");
+  Text folder = At();
+  std::vector<Text> files{u"C:\\before"};
+  std::vector<std::int64_t> lengths{7};
+  FindFilesWithLengths(folder, u"*", files, lengths);
+  EXPECT_EQ(files, (std::vector<Text>{u"C:\\before", At(u"a.txt"), At(u"b.txt")}));
+  EXPECT_EQ(lengths, (std::vector<std::int64_t>{7, 5, -1}));
+  EXPECT_EQ(folder, u"C:\\data\\");
 }
 
 TEST_F(FinderTree, FolderVariableGetsItsTrailingBackslash) {

@@ -252,8 +252,8 @@ TEST_F(FindTest, AWalkOverALinkLoopEnds) {
 
 namespace {
 
-// The walks' listing: files by name alone, folders and links with their full records;
-// the basic level leaves the 8.3 names out. The same names in the same order as the
+// The walks' listing: files by name alone (or with their lengths), folders and links
+// with their full records; the basic level leaves the 8.3 names out. The same names in the same order as the
 // standard listing, whatever the level.
 TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
   machine.MakeFile("A Long File Name.txt", "12345");
@@ -267,9 +267,12 @@ TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
     DWORD flags;
     bool fileRecords;  // files keep attributes, times and lengths
     bool shortNames;
+    bool lengths = fileRecords;  // files keep their lengths
   };
-  for (const Case& c : {Case{FindExInfoStandard, 0, true, true}, Case{FindExInfoBasic, 0, true, false},
-                        Case{FindExInfoBasic, FIND_FIRST_EX_KINDS_ONLY, false, false}}) {
+  for (const Case& c :
+       {Case{FindExInfoStandard, 0, true, true}, Case{FindExInfoBasic, 0, true, false},
+        Case{FindExInfoBasic, FIND_FIRST_EX_KINDS_ONLY, false, false},
+        Case{FindExInfoBasic, FIND_FIRST_EX_KINDS_ONLY | FIND_FIRST_EX_FILE_LENGTHS, false, false, true}}) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " flags " << c.flags);
     std::map<std::string, WIN32_FIND_DATA> records;
     std::vector<std::string> order;
@@ -291,7 +294,7 @@ TEST_F(FindTest, ExtendedLevelsKeepNamesOrderAndKinds) {
     const WIN32_FIND_DATA& longFile = records["A Long File Name.txt"];
     EXPECT_EQ(longFile.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(longFile.cAlternateFileName, c.shortNames ? Text(u"ALONGF~1.TXT") : Text());
-    EXPECT_EQ(longFile.nFileSizeLow, c.fileRecords ? 5u : 0u);
+    EXPECT_EQ(longFile.nFileSizeLow, c.lengths ? 5u : 0u);
     EXPECT_EQ(records["short.txt"].dwFileAttributes,
               c.fileRecords ? DWORD(FILE_ATTRIBUTE_HIDDEN) : DWORD(FILE_ATTRIBUTE_NORMAL));
   }
