@@ -136,6 +136,8 @@ class PictureWidget : public QWidget {
     if (name != name_) {
       name_ = name;
       pixmap_ = Picture(name);
+    } else if (back == back_ && border == border_) {
+      return;  // unchanged: the window syncs every control whenever any one changed
     }
     back_ = back;
     border_ = border;
@@ -529,9 +531,11 @@ class TextBoxAdapter : public FormWindow::Adapter {
       // A text the program sets has the caret where the model puts it (the start).
       q->setSelection(box.SelStart(), box.SelLength());
     }
-    q->setReadOnly(box.Locked());
-    q->setAlignment(AlignmentOf(box.look().alignment) & Qt::AlignHorizontal_Mask);
-    q->setFrame(box.look().borderStyle != 0);
+    // Qt repaints the box on each of these calls, changed or not.
+    if (q->isReadOnly() != box.Locked()) q->setReadOnly(box.Locked());
+    const Qt::Alignment alignment = AlignmentOf(box.look().alignment) & Qt::AlignHorizontal_Mask;
+    if (q->alignment() != alignment) q->setAlignment(alignment);
+    if (q->hasFrame() != (box.look().borderStyle != 0)) q->setFrame(box.look().borderStyle != 0);
   }
 };
 
@@ -878,6 +882,29 @@ FormWindow::Entry* FormWindow::Make(Control& c) {
 }
 
 // ---------------------------------------------------------------- model -> widgets
+namespace {
+
+// What the form's own paint event draws, as numbers: the line controls where they
+// show, and the program's drawing.
+std::vector<int> DrawingOf(const Form& form) {
+  std::vector<int> out;
+  for (Control* c : form.Controls()) {
+    const auto* line = dynamic_cast<const Line*>(c);
+    if (!line || !line->Visible()) continue;
+    int ox = 0, oy = 0;
+    for (Control* f = line->Container(); f; f = f->Container()) {
+      ox += f->Left();
+      oy += f->Top();
+    }
+    out.insert(out.end(), {line->X1() + ox, line->Y1() + oy, line->X2() + ox, line->Y2() + oy,
+                           static_cast<int>(line->BorderColor())});
+  }
+  for (const auto& l : form.DrawnLines()) out.insert(out.end(), {l.x1, l.y1, l.x2, l.y2, static_cast<int>(l.color)});
+  return out;
+}
+
+}  // namespace
+
 void FormWindow::Sync(bool full) {
   if (!form_) return;
   SyncScope scope;
@@ -915,7 +942,14 @@ void FormWindow::Sync(bool full) {
       if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
       if (w && focusWidget() != w) w->setFocus(Qt::OtherFocusReason);
     }
-    update();
+    // The form paints only its lines; the controls' widgets repaint themselves as
+    // they change. A walk changes a label after every entry: repainting the whole
+    // window each time would cost more than the walk.
+    std::vector<int> drawing = DrawingOf(*form_);
+    if (drawing != drawing_) {
+      drawing_ = std::move(drawing);
+      update();
+    }
   } else if (rows) {
     for (auto& e : entries_)
       if (e->rows) SyncControl(*e, false, true);

@@ -97,6 +97,7 @@ class FormWindow : public QWidget {
   bool regionSet_ = false;
   std::chrono::steady_clock::time_point rowsSynced_{};
   Form::Region region_{};
+  std::vector<int> drawing_{-1};  // what the form itself painted last; at first no drawing at all
 };
 
 // The clock that paces servicing Qt and the lists' rows: the steady clock, or one a

@@ -763,6 +763,34 @@ TEST_F(QtBackend, DrawingOnTheFormStays) {
   EXPECT_FALSE(red());
 }
 
+// Servicing brings each changed control to its state: a label's new caption repaints
+// where the label lies, not the whole window (a walk changes one after every entry);
+// what the program draws on the form later is painted there.
+TEST_F(QtBackend, AChangedCaptionRepaintsItsLabelAloneAndNewDrawingTheForm) {
+  struct Painted : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } painted;
+  window->installEventFilter(&painted);
+  auto* label = Widget<QLabel>("lbCaption");
+  const QRect where(label->mapTo(window, QPoint(0, 0)), label->size());
+  for (const char16_t* caption : {u"Первый", u"Второй", u"Третий"}) {
+    form->lbCaption.SetCaption(caption);
+    Service();
+    EXPECT_EQ(label->text(), QString::fromStdU16String(caption));
+  }
+  EXPECT_TRUE(painted.region.subtracted(where).isEmpty())
+      << painted.region.boundingRect().width() << " x " << painted.region.boundingRect().height();
+  painted.region = QRegion();
+  form->DrawLine(0, 4350, 6000, 4350, 0x0000FF);
+  Service();
+  EXPECT_TRUE(painted.region.contains(QPoint(200, 290)));
+  window->removeEventFilter(&painted);
+}
+
 // A window without a title bar dragged by its client area: with no window manager
 // to move it, it follows the mouse until the button is let go.
 TEST_F(QtBackend, DraggingByTheClientAreaMovesTheWindow) {
