@@ -212,9 +212,10 @@ bool ReadNames(int fd, bool rewind, bool close, std::vector<std::string>& names,
     }
   } closer{fd, close};
   if (rewind && ::lseek(fd, 0, SEEK_SET) < 0) return err = errno, false;
+  // As large as readdir's own buffer; one for each listing, as a listing may also
+  // run while the program ends, after any thread's own storage has gone.
   constexpr std::size_t kBuffer = 32768;
-  thread_local std::unique_ptr<char[]> buffer;
-  if (!buffer) buffer.reset(new char[kBuffer]);
+  const std::unique_ptr<char[]> buffer(new char[kBuffer]);
   for (;;) {
     const ssize_t n = ::getdents64(fd, buffer.get(), kBuffer);
     if (n < 0 && errno == EINTR) continue;
