@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace host {
 
@@ -29,6 +30,9 @@ int CopyContents(int in, int out, std::int64_t length, CopyWay way = CopyWay::Fa
 // for only where the source has fewer blocks than bytes, and out's length is set
 // only where the bytes fell short of it.
 int CopyContentsIntoEmpty(int in, int out, const struct stat& source, CopyWay way = CopyWay::Fastest);
+// Whether a copy on this thread moved the file position of in or out (sendfile, the
+// search for holes) since the last ask; asking clears it.
+bool CopyMovedPositions();
 
 // Where a whole-file copy stopped.
 enum class CopyStep {
@@ -43,6 +47,14 @@ struct CopyResult {
   CopyStep step = CopyStep::None;
   int err = 0;
 };
+// The copy's own descriptor, kept open after the rename where asked for and where
+// closing it could report nothing (a local file system): open for reading and
+// writing at position 0, with the file it is. fd -1 where it was closed.
+struct KeptCopy {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 // Copies the regular file source to target whole: into a fresh hidden file beside
 // target, with the source's mode and times (and the extended attribute
 // keptAttribute when given), renamed over target once complete, so that no
@@ -54,9 +66,10 @@ CopyResult CopyFileWhole(const std::string& source, const std::string& target, b
 // The source of such a copy opened for reading, never waiting on a pipe or a
 // device: the descriptor and its status, or -1 and the errno.
 int OpenCopySource(const std::string& source, struct stat& st, int& err);
-// CopyFileWhole from the regular file in (opened so, st its status), which stays open.
+// CopyFileWhole from the regular file in (opened so, st its status), which stays open
+// at position 0 as opened. keep, when given, may take the copy's descriptor.
 CopyResult CopyOpenFileWhole(int in, const struct stat& st, const std::string& target, bool failIfExists,
-                             const char* keptAttribute = nullptr);
+                             const char* keptAttribute = nullptr, KeptCopy* keep = nullptr);
 
 // The status of an entry: LinkStatus looks at a link itself, Status follows it.
 // 0, or the errno.
@@ -116,6 +129,8 @@ class FileHandle {
 
   int Fd() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // The descriptor, no longer closed with the object.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

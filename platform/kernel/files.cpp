@@ -300,6 +300,7 @@ std::optional<std::int64_t> GetFileLength(const Text& path) {
 
 bool CreateDirectoryA(const Text& path) {
   kernel::ForgetAbsent();
+  kernel::ForgetKept();
   kernel::HostPath hp;
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) return kernel::Fail(error);
@@ -312,6 +313,7 @@ bool CreateDirectoryA(const Text& path) {
 }
 
 bool RemoveDirectoryA(const Text& path) {
+  kernel::ForgetKept();
   kernel::HostPath hp;
   struct stat st;
   DWORD error = 0;
@@ -333,6 +335,7 @@ bool RemoveDirectoryA(const Text& path) {
 }
 
 bool DeleteFileA(const Text& path) {
+  kernel::ForgetKept();
   kernel::HostPath hp;
   struct stat st;
   DWORD error = 0;
@@ -353,6 +356,7 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   // is put in place only where still nothing is there; else it is looked up afresh.
   const bool recalled = kernel::RecallAbsent(target, dst);
   kernel::ForgetAbsent();
+  kernel::ForgetKept();
   if (!kernel::Resolve(source, src, error)) return kernel::Fail(error);
   if (!kernel::StatOf(src, sst, err)) return kernel::Fail(kernel::MissingError(src, err));
   if (!S_ISREG(sst.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);  // folders, pipes, devices
@@ -382,16 +386,23 @@ bool CopyFileA(const Text& source, const Text& target, bool failIfExists) {
   if (!S_ISREG(opened.st_mode)) return kernel::Fail(ERROR_ACCESS_DENIED);
   if (kernel::DeniesReadFd(in.Fd())) return kernel::Fail(ERROR_SHARING_VIOLATION);
   // Writing through a link to the target would leave the link: replace the entry itself.
+  host::KeptCopy copy;
   const host::CopyResult copied = host::CopyOpenFileWhole(in.Fd(), opened, dst.host, failIfExists || recalled,
-                                                          kDosAttrib);
+                                                          kDosAttrib, &copy);
   if (recalled && !failIfExists &&
       (copied.step == host::CopyStep::Temporary || (copied.step == host::CopyStep::PutInPlace && copied.err == EEXIST)))
     return CopyFileA(source, target, false);  // the folder changed meanwhile
-  return CopyFailure(copied);
+  if (copied.step != host::CopyStep::None) return CopyFailure(copied);
+  // Both stay open for the verification's reads that follow a copy (each taken
+  // over only where its path still names it then).
+  kernel::KeepForReading(source, in.Release(), opened.st_dev, opened.st_ino);
+  if (copy.fd >= 0) kernel::KeepForReading(target, copy.fd, copy.device, copy.inode);
+  return true;
 }
 
 bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   kernel::ForgetAbsent();
+  kernel::ForgetKept();
   kernel::HostPath src, dst;
   struct stat sst, dstSt;
   DWORD error = 0;
@@ -448,6 +459,7 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
 }
 
 bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
+  kernel::ForgetKept();
   kernel::HostPath root, target;
   DWORD error = 0;
   if (!kernel::Resolve(within, root, error) || !kernel::Resolve(path, target, error)) return kernel::Fail(error);

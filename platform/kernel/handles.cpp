@@ -135,6 +135,39 @@ bool AnyTaken(const std::string& hostPath, int first, int count) {
   return taken;
 }
 
+// What a copy left open for its verification (kernel::KeepForReading).
+struct KeptFile {
+  Text path;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+struct KeptFiles {
+  KeptFile files[2];
+  int count = 0;
+  ~KeptFiles() { Forget(); }
+  void Forget() {
+    for (int i = 0; i < count; ++i) host::CloseFile(files[i].fd);
+    count = 0;
+  }
+  // The descriptor kept for path where path now names the file of st (its stat
+  // just taken), which leaves the store; -1 and the store emptied otherwise. The
+  // other one stays: a verification opens both in turn.
+  int Take(const Text& path, const struct stat& st) {
+    for (int i = 0; i < count; ++i) {
+      KeptFile& f = files[i];
+      if (f.path != path || f.device != st.st_dev || f.inode != st.st_ino) continue;
+      int fd = std::exchange(f.fd, -1);
+      std::swap(f, files[count - 1]);
+      --count;
+      return fd;
+    }
+    Forget();
+    return -1;
+  }
+};
+thread_local KeptFiles kept;
+
 bool Lookup(win::HANDLE handle, FileHandle& out) {
   std::lock_guard<std::mutex> lock(handleMutex);
   const FileHandle* found = Handles().Find(handle);
@@ -159,6 +192,22 @@ bool DeniesReadFd(int fd) { return Taken(fd, kDenyRead, 1); }
 
 bool HeldByAnyone(const std::string& hostPath) { return AnyTaken(hostPath, 0, kBytes); }
 
+void KeepForReading(const Text& path, int fd, dev_t device, ino_t inode) {
+  if (kept.count == 2) {
+    host::CloseFile(fd);
+    return;
+  }
+  KeptFile& f = kept.files[kept.count++];
+  f.path = path;
+  f.fd = fd;
+  f.device = device;
+  f.inode = inode;
+}
+
+void ForgetKept() {
+  if (kept.count > 0) kept.Forget();
+}
+
 }  // namespace kernel
 
 namespace win {
@@ -173,22 +222,34 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // A reader that shares everything and holds nobody back may read through what a
+  // copy just left open; every other open ends that.
+  const bool mayTakeKept = access == GENERIC_READ && share == kShareAll && creation == OPEN_EXISTING;
+  if (!mayTakeKept) kernel::ForgetKept();
   // An open that may make the file changes what a lookup finds; one of a file that
   // exists does not.
   if (creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING) kernel::ForgetAbsent();
   kernel::HostPath hp;
   DWORD error = 0;
   if (!kernel::Resolve(path, hp, error)) {
+    kernel::ForgetKept();
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   if (hp.isRoot) {
+    kernel::ForgetKept();
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
   int e = 0;
   bool exists = kernel::StatOf(hp, st, e);
+  // Taken over only where the path, looked up afresh, still names the very file:
+  // one renamed over it meanwhile is opened as itself below.
+  int fd = -1;
+  if (mayTakeKept && exists && S_ISREG(st.st_mode)) fd = kept.Take(path, st);
+  else kernel::ForgetKept();
   if (!exists) {
     struct stat link;
     int linkError = 0;
@@ -226,8 +287,9 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
                                                                                      : host::Creation::Existing;
   // No access at all asks only about the file, as Windows allows without read rights.
   bool queryOnly = access == 0 && creation == OPEN_EXISTING;
-  int fd = queryOnly ? host::OpenFile(hp.host, false, false, made, e)
-                     : host::OpenFile(hp.host, true, needsWrite, made, e);
+  if (fd < 0)
+    fd = queryOnly ? host::OpenFile(hp.host, false, false, made, e)
+                   : host::OpenFile(hp.host, true, needsWrite, made, e);
   // Reading is opened beside writing only to take the sharing locks; a file that may
   // be written but not read still opens for writing alone, never for a reader.
   if (fd < 0 && needsWrite && !(access & GENERIC_READ) && e == EACCES)
@@ -437,6 +499,7 @@ void CloseAllHandles() {
     all = Handles().TakeAll();
   }
   for (auto& [value, h] : all) host::CloseFile(h.fd);
+  kernel::ForgetKept();
   kernel::CloseAllSearches();
 }
 

@@ -83,6 +83,14 @@ void RememberAbsent(const Text& path, const HostPath& resolved);
 void ForgetAbsent();
 bool RecallAbsent(const Text& path, HostPath& resolved);
 
+// The descriptors a copy on this thread has just read and written, kept for the
+// reads of its verification right after: the next CreateFileA on this thread that
+// reads path sharing everything takes fd over where path still names that file
+// (device and inode). Any other open, and any call that makes, renames or removes
+// entries, closes them. fd is this store's from the call on.
+void KeepForReading(const Text& path, int fd, dev_t device, ino_t inode);
+void ForgetKept();
+
 // A fresh value for a handle of any kind.
 win::HANDLE NewHandleValue();
 // Ends every find search still open.

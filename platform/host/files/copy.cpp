@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/host/files.h"
 
@@ -13,6 +14,8 @@ namespace host {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t(1) << 16;
+
+thread_local bool positionsMoved = false;
 
 // Writes all n bytes of buf at pos; 0 or the errno.
 int WriteAllAt(int out, const char* buf, std::size_t n, off_t pos) {
@@ -42,12 +45,14 @@ int CopyRangeReaching(int in, int out, std::int64_t from, std::int64_t to, CopyW
       loff_t inOff = pos, outOff = pos;
       n = ::copy_file_range(in, &inOff, out, &outOff, chunk, 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-        if (way == CopyWay::Fastest) rangeOk = false;
+        // Two file systems that cannot share a copy say nothing of the next pair.
+        if (way == CopyWay::Fastest && errno != EXDEV) rangeOk = false;
         useRange = false;
         continue;
       }
     } else if (useSend) {
       off_t inOff = pos;
+      positionsMoved = true;
       if (::lseek(out, pos, SEEK_SET) < 0) return errno;
       n = ::sendfile(out, in, &inOff, chunk);
       if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -75,6 +80,8 @@ int CopyRangeReaching(int in, int out, std::int64_t from, std::int64_t to, CopyW
 
 }  // namespace
 
+bool CopyMovedPositions() { return std::exchange(positionsMoved, false); }
+
 int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) {
   std::int64_t reached = 0;
   return CopyRangeReaching(in, out, from, to, way, reached);
@@ -82,6 +89,7 @@ int CopyRange(int in, int out, std::int64_t from, std::int64_t to, CopyWay way) 
 
 int CopyContents(int in, int out, std::int64_t length, CopyWay way) {
   off_t pos = 0;
+  positionsMoved = true;
   while (pos < length) {
     off_t data = ::lseek(in, pos, SEEK_DATA);
     if (data < 0) {

@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -18,6 +20,9 @@
 namespace host {
 
 namespace {
+
+// statx's mount id that is never given twice (newer kernels; older ones leave it out).
+constexpr unsigned kStatxMountIdUnique = 0x4000;
 
 int Result(int r) { return r == 0 ? 0 : errno; }
 
@@ -41,15 +46,94 @@ std::string Folder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A fresh hidden file beside target, opened for writing.
-int CreateTempBeside(const std::string& target, std::string& tempPath, int& err) {
+// The umask as the host reports it, -1 where it does not. The program never sets
+// its own, so one look serves the run.
+int ProcessUmask() {
+  static const int mask = [] {
+    std::optional<std::string> status = ReadWholeFile("/proc/self/status");
+    if (!status) return -1;
+    std::size_t at = status->find("\nUmask:");
+    if (at == std::string::npos) return -1;
+    char* end = nullptr;
+    long value = std::strtol(status->c_str() + at + 7, &end, 8);
+    return end == status->c_str() + at + 7 || value < 0 || value > 0777 ? -1 : static_cast<int>(value);
+  }();
+  return mask;
+}
+
+// Whether new files in the folder take their mode from a default ACL rather than
+// from the mode given and the umask; one look per folder in a row.
+bool FolderHasDefaultAcl(const std::string& dir) {
+  static thread_local std::string last;
+  static thread_local bool lastHas = false;
+  if (!last.empty() && dir == last) return lastHas;
+  errno = 0;
+  ssize_t n = ::lgetxattr(dir.c_str(), "system.posix_acl_default", nullptr, 0);
+  lastHas = n >= 0 || (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);  // unsure: as if it had one
+  last = dir;
+  return lastHas;
+}
+
+// The mode the copy can be made with at once so that it needs no fchmod after:
+// the source's where the umask and the folder keep it whole. A file the owner may
+// not write takes its mode after its extended attribute (which that mode would
+// refuse), and set-id and sticky bits are given by fchmod alone. 0: none such.
+mode_t CreationMode(const struct stat& source, const std::string& dir) {
+  const mode_t mode = source.st_mode & 07777;
+  const int mask = ProcessUmask();
+  if (mask < 0 || (mode & static_cast<mode_t>(mask)) != 0 || (mode & 07000) != 0 || !(mode & S_IWUSR)) return 0;
+  return FolderHasDefaultAcl(dir) ? 0 : mode;
+}
+
+// Which file fd is and on which mount: 0 for the mount where the host gives no id
+// that stays unique (mount ids of older kernels come again after an unmount).
+bool IdentityOf(int fd, KeptCopy& copy, std::uint64_t& mount) {
+  struct statx stx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | kStatxMountIdUnique, &stx) != 0) return false;
+  copy.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+  copy.inode = static_cast<ino_t>(stx.stx_ino);
+  mount = (stx.stx_mask & kStatxMountIdUnique) ? stx.stx_mnt_id : 0;
+  return true;
+}
+
+// Whether closing fd can report nothing that writing did not: these local file
+// systems have no flush at close. Asked once per mount in a row.
+bool CloseReportsNothing(int fd, std::uint64_t mount) {
+  static thread_local std::uint64_t lastMount = 0;
+  static thread_local bool lastAnswer = false;
+  if (mount != 0 && mount == lastMount) return lastAnswer;
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  bool local = false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x01021994:  // tmpfs
+    case 0x858458f6:  // ramfs
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0xF2F52010:  // f2fs
+      local = true;
+      break;
+    default: break;
+  }
+  if (mount != 0) {
+    lastMount = mount;
+    lastAnswer = local;
+  }
+  return local;
+}
+
+// A fresh hidden file beside target: opened for writing (and reading where
+// forReading), made with mode where that is not 0, else private to the owner.
+int CreateTempBeside(const std::string& target, mode_t mode, bool forReading, std::string& tempPath, int& err) {
   const std::string dir = Folder(target);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
+  const int access = forReading ? O_RDWR : O_WRONLY;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, ".zemfo-copy-%016llx", static_cast<unsigned long long>(rng()));
     tempPath = dir == "/" ? dir + name : dir + "/" + name;
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(tempPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode != 0 ? mode : 0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
       err = errno;
@@ -89,13 +173,15 @@ CopyResult CopyFileWhole(const std::string& source, const std::string& target, b
 }
 
 CopyResult CopyOpenFileWhole(int in, const struct stat& st, const std::string& target, bool failIfExists,
-                             const char* keptAttribute) {
+                             const char* keptAttribute, KeptCopy* keep) {
   // A regular file reads the same without O_NONBLOCK: the flag stays.
   std::string temp;
   int err = 0;
-  int out = CreateTempBeside(target, temp, err);
+  const mode_t mode = CreationMode(st, Folder(target));
+  int out = CreateTempBeside(target, mode, keep != nullptr, temp, err);
   if (out < 0) return {CopyStep::Temporary, err};
   CopyStep step = CopyStep::Data;
+  CopyMovedPositions();
   err = CopyContentsIntoEmpty(in, out, st);
   if (err == 0) {
     // The attribute before the mode: a read-only mode would refuse it.
@@ -104,19 +190,25 @@ CopyResult CopyOpenFileWhole(int in, const struct stat& st, const std::string& t
       ssize_t n = ::fgetxattr(in, keptAttribute, buf, sizeof buf);
       if (n > 0) ::fsetxattr(out, keptAttribute, buf, static_cast<std::size_t>(n), 0);
     }
-    ::fchmod(out, st.st_mode & 07777);
+    if (mode == 0) ::fchmod(out, st.st_mode & 07777);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out, times);
   }
-  if (::close(out) != 0 && err == 0) err = errno;
+  if (err == 0 && CopyMovedPositions() && (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0)) err = errno;
+  bool kept = false;
+  std::uint64_t mount = 0;
+  if (err == 0 && keep && IdentityOf(out, *keep, mount)) kept = CloseReportsNothing(out, mount);
+  if (!kept && ::close(out) != 0 && err == 0) err = errno;
   if (err == 0) {
     step = CopyStep::PutInPlace;
     err = failIfExists ? RenameNoReplace(temp, target, true) : Rename(temp, target);
   }
   if (err != 0) {
+    if (kept) ::close(out);
     ::unlink(temp.c_str());
     return {step, err};
   }
+  if (kept) keep->fd = out;
   return {};
 }
 

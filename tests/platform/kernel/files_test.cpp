@@ -4,8 +4,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/machine.h"
 #include "tests/testing/HostFixtures.h"
@@ -245,6 +249,134 @@ TEST_F(FilesTest, CopyOfAReadOnlyHiddenFileKeepsBoth) {
   ASSERT_TRUE(CopyFileA(machine.Path("rh.txt"), machine.Path("copy.txt"), true));
   EXPECT_EQ(GetFileAttributesA(machine.Path("copy.txt")), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(machine.ReadFile("copy.txt"), "x");
+}
+
+// Every mode comes over whole: those the umask would cut, set-id bits, a read-only
+// file, and a folder whose default ACL would shape new files otherwise.
+TEST_F(FilesTest, CopyKeepsTheModeExactly) {
+  machine.MakeFolder("acl");
+  // A default ACL of user::rwx group::--- other::--- in the kernel's xattr form.
+  const std::uint16_t acl[] = {2, 0, 0x01, 07, 0xFFFF, 0xFFFF, 0x04, 0, 0xFFFF, 0xFFFF, 0x20, 0, 0xFFFF, 0xFFFF};
+  const bool aclSet = ::setxattr(machine.Host("acl").c_str(), "system.posix_acl_default", acl, sizeof acl, 0) == 0;
+  struct Case {
+    mode_t mode;
+    const char* folder;
+  };
+  const Case cases[] = {{0644, ""}, {0600, ""},  {0640, ""},  {0755, ""},     {0666, ""},     {0777, ""},    {0604, ""},
+                        {0444, ""}, {02755, ""}, {04711, ""}, {0644, "acl/"}, {0666, "acl/"}, {0400, "acl/"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    if (*c.folder && !aclSet) continue;
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%04o ", static_cast<unsigned>(c.mode));
+    SCOPED_TRACE(octal + std::string(c.folder));
+    const std::string source = "src" + std::to_string(n), target = std::string(c.folder) + "copy" + std::to_string(n);
+    ++n;
+    machine.MakeFile(source, "bytes");
+    SetMode(source, c.mode);
+    ASSERT_TRUE(CopyFileA(machine.Path(source), machine.Path(target), true));
+    struct stat st;
+    ASSERT_EQ(::stat(machine.Host(target).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(machine.ReadFile(target), "bytes");
+  }
+}
+
+// A copy leaves its two files open for the reads of a verification right after.
+// What another program does to either name meanwhile is seen as a fresh open
+// would see it: a file renamed over it is that file, a file written to shows its
+// new bytes, a file held denying reading is refused.
+TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
+  struct Case {
+    const char* name;
+    const char* opened;  // "src" or "dst"
+    std::function<void()> meanwhile;
+    bool opens;
+    const char* content;
+  };
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  auto elsewhere = [](std::function<void()> change) {
+    std::thread other(std::move(change));
+    other.join();
+  };
+  const Case cases[] = {
+      {"nothing, the copy", "dst", [] {}, true, "source bytes"},
+      {"nothing, the source", "src", [] {}, true, "source bytes"},
+      {"the copy renamed over", "dst",
+       [&] {
+         elsewhere([this] {
+           machine.MakeFile("other", "other bytes");
+           fs::rename(machine.Host("other"), machine.Host("dst"));
+         });
+       },
+       true, "other bytes"},
+      {"the source renamed over", "src",
+       [&] {
+         elsewhere([this] {
+           machine.MakeFile("other", "newer source");
+           fs::rename(machine.Host("other"), machine.Host("src"));
+         });
+       },
+       true, "newer source"},
+      {"the copy written to", "dst",
+       [&] { elsewhere([this] { std::ofstream(machine.Host("dst"), std::ios::app) << " and more"; }); }, true,
+       "source bytes and more"},
+      {"the copy removed", "dst", [&] { elsewhere([this] { fs::remove(machine.Host("dst")); }); }, false, nullptr},
+      {"the copy held denying reading", "dst",
+       [&] { holder = CreateFileA(machine.Path("dst"), GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_EXISTING); }, false,
+       nullptr},
+      {"the source held denying reading", "src",
+       [&] { holder = CreateFileA(machine.Path("src"), GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING); }, false,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(machine.Host("dst").c_str());
+    machine.MakeFile("src", "source bytes");
+    ASSERT_TRUE(CopyFileA(machine.Path("src"), machine.Path("dst"), false));
+    c.meanwhile();
+    const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileA(machine.Path(c.opened), GENERIC_READ, kShareAll, OPEN_EXISTING);
+    ASSERT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
+    if (holder != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      CloseHandle(holder);
+      holder = INVALID_HANDLE_VALUE;
+    }
+    if (!c.opens) continue;
+    char buf[64] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read));
+    EXPECT_EQ(std::string(buf, read), c.content);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(h, info));
+    struct stat st;
+    ASSERT_EQ(::stat(machine.Host(c.opened).c_str(), &st), 0);
+    EXPECT_EQ((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, st.st_ino);
+    EXPECT_EQ(info.nFileSizeLow, static_cast<DWORD>(st.st_size));
+    EXPECT_FALSE(WriteFile(h, "x", 1, nullptr));  // opened for reading only, whatever it came from
+    CloseHandle(h);
+  }
+}
+
+// What a copy leaves open goes with the next open that does not take it, and with
+// the thread.
+TEST_F(FilesTest, NothingACopyLeftOpenOutlivesTheNextOpenOrItsThread) {
+  auto openFiles = [] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) n += entry.is_symlink();
+    return n;
+  };
+  machine.MakeFile("src", "bytes");
+  machine.MakeFile("other", "x");
+  const std::size_t before = openFiles();
+  ASSERT_TRUE(CopyFileA(machine.Path("src"), machine.Path("dst"), false));
+  HANDLE h = CreateFileA(machine.Path("other"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(openFiles(), before);
+  std::thread([this] { ASSERT_TRUE(CopyFileA(machine.Path("src"), machine.Path("dst2"), false)); }).join();
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(FilesTest, CopyFailIfExistsAndOverwrite) {
