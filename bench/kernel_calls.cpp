@@ -1,7 +1,8 @@
 // The kernel's per-entry calls: a find over one folder of 20,000 files, the
 // attributes of each entry, path resolution with and without a case match, the
 // open, read and close of one small file as a checksum of a walk does it, and
-// names that do not exist yet in a large folder (new files, existence tests).
+// names that do not exist yet in a large folder (new files, existence tests), and a
+// copy with its verification.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -132,6 +133,46 @@ void BM_CreateNewFilesInOneFolder(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateNewFilesInOneFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A copy of an 8 KB file onto a new name in a folder of 100, then its verification
+// as the copy tool makes it: both files opened for reading, looked at through the
+// handle, their first and last 512 bytes read; per_file is the cost of one.
+void BM_CopyThenVerify(benchmark::State& state) {
+  constexpr int kCopies = 100;
+  Machine().MakeFile("copy/source.dat", std::string(8192, 'c'));
+  const Text source = Machine().Path("copy/source.dat");
+  constexpr win::DWORD kShareAll = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE | win::FILE_SHARE_DELETE;
+  auto look = [](const Text& path, char* buf) {
+    win::HANDLE h = win::CreateFileA(path, win::GENERIC_READ, kShareAll, win::OPEN_EXISTING);
+    if (h == win::INVALID_HANDLE_VALUE) return false;
+    win::BY_HANDLE_FILE_INFORMATION info;
+    win::DWORD n = 0;
+    bool ok = win::GetFileInformationByHandle(h, info) && win::ReadFileAt(h, 0, buf, 512, &n) &&
+              win::ReadFileAt(h, info.nFileSizeLow - 512, buf + 512, 512, &n);
+    win::CloseHandle(h);
+    return ok;
+  };
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string relative = "copy/" + std::to_string(round++);
+    Machine().MakeFolder(relative);
+    const Text folder = Machine().Path(relative) + u"\\Copy ";
+    state.ResumeTiming();
+    for (int i = 0; i < kCopies; ++i) {
+      const Text target = folder + cp::Ascii(std::to_string(i)) + u".dat";
+      char a[1024], b[1024];
+      if (!win::CopyFileA(source, target, false) || !look(target, b) || !look(source, a)) {
+        state.SkipWithError("the copy or its verification failed");
+        break;
+      }
+      benchmark::DoNotOptimize(a[0] + b[0]);
+    }
+  }
+  state.counters["per_file"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCopies,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CopyThenVerify)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
