@@ -136,14 +136,18 @@ host::RemoveRules WindowsRemoveRules(bool stopAtFirstFailure) {
   rules.reachable = [](const std::string& name) { return cp::ToUtf8(cp::ThroughAnsi(cp::FromUtf8(name))) == name; };
   rules.fileMayGo = [](int dirfd, const std::string& name, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return true;  // devices, pipes, sockets: the name goes, nothing is opened
-    host::FileHandle file = host::OpenFileAt(dirfd, name);
+    // The file a copy just verified is still open here (a move deletes its source).
+    const int keptFd = kernel::KeptDescriptor(st.st_dev, st.st_ino);
+    host::FileHandle file = keptFd >= 0 ? host::FileHandle(keptFd) : host::OpenFileAt(dirfd, name);
     if (!file.IsOpen()) return true;
-    struct stat opened;
-    bool held = host::FileStatus(file, opened) == 0 && SameFile(opened, st) && kernel::DeleteDeniedFd(file.Fd());
+    struct stat opened = st;
+    bool held = (keptFd >= 0 || (host::FileStatus(file, opened) == 0 && SameFile(opened, st))) &&
+                kernel::DeleteDeniedFd(file.Fd());
     if (held) {
       host::SetFileMode(file, (opened.st_mode & 07777) | S_IWUSR);
       host::WriteFileAttribute(file, kDosAttrib, "0x0");
     }
+    if (keptFd >= 0) file.Release();  // it stays kept
     return !held;
   };
   rules.folderMayGo = [](const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; };
@@ -459,7 +463,10 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
 }
 
 bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
-  kernel::ForgetKept();
+  // What a copy left open may still serve the sharing check below; it goes after.
+  struct ForgetAfter {
+    ~ForgetAfter() { kernel::ForgetKept(); }
+  } forgetAfter;
   kernel::HostPath root, target;
   DWORD error = 0;
   if (!kernel::Resolve(within, root, error) || !kernel::Resolve(path, target, error)) return kernel::Fail(error);

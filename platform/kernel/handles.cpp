@@ -36,6 +36,10 @@ struct FileHandle {
   // when unknown: a read that comes up short exactly there has met the file's end
   // and needs no further read to learn it.
   std::int64_t openedLength = -1;
+  // A descriptor a copy left open, lent to this handle: given back at the close
+  // where nothing moved its position.
+  bool lent = false;
+  bool moved = false;
 };
 
 // The open files by handle value, in value order: a flat table, as few are open at
@@ -135,10 +139,13 @@ bool AnyTaken(const std::string& hostPath, int first, int count) {
   return taken;
 }
 
-// What a copy left open for its verification (kernel::KeepForReading).
+// What a copy left open for its verification (kernel::KeepForReading): each file
+// either kept here, or lent to the handle that took it over, which gives it back
+// when closed on this thread. Both go with the next open of another file.
 struct KeptFile {
   Text path;
-  int fd = -1;
+  int fd = -1;  // -1 while lent
+  win::HANDLE lentTo = 0;
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -150,19 +157,40 @@ struct KeptFiles {
     for (int i = 0; i < count; ++i) host::CloseFile(files[i].fd);
     count = 0;
   }
-  // The descriptor kept for path where path now names the file of st (its stat
-  // just taken), which leaves the store; -1 and the store emptied otherwise. The
-  // other one stays: a verification opens both in turn.
-  int Take(const Text& path, const struct stat& st) {
+  // The file kept for path where path now names it (st: its stat just taken);
+  // -1, and nothing kept any more, otherwise.
+  int Find(const Text& path, const struct stat& st) {
     for (int i = 0; i < count; ++i) {
-      KeptFile& f = files[i];
-      if (f.path != path || f.device != st.st_dev || f.inode != st.st_ino) continue;
-      int fd = std::exchange(f.fd, -1);
-      std::swap(f, files[count - 1]);
-      --count;
-      return fd;
+      const KeptFile& f = files[i];
+      if (f.fd >= 0 && f.path == path && f.device == st.st_dev && f.inode == st.st_ino) return i;
     }
     Forget();
+    return -1;
+  }
+  void Remove(int i) {
+    host::CloseFile(files[i].fd);
+    files[i] = std::move(files[count - 1]);
+    files[count - 1] = KeptFile();
+    --count;
+  }
+  // The descriptor lent to handle, back where it may serve again; else the entry
+  // goes and the caller closes it.
+  bool GiveBack(win::HANDLE handle, int fd, bool mayServe) {
+    for (int i = 0; i < count; ++i) {
+      if (files[i].fd >= 0 || files[i].lentTo != handle) continue;
+      if (!mayServe) {
+        Remove(i);
+        return false;
+      }
+      files[i].fd = fd;
+      files[i].lentTo = 0;
+      return true;
+    }
+    return false;
+  }
+  int Peek(dev_t device, ino_t inode) const {
+    for (int i = 0; i < count; ++i)
+      if (files[i].fd >= 0 && files[i].device == device && files[i].inode == inode) return files[i].fd;
     return -1;
   }
 };
@@ -174,6 +202,13 @@ bool Lookup(win::HANDLE handle, FileHandle& out) {
   if (!found) return false;
   out = *found;
   return true;
+}
+
+// A lent descriptor whose position a call moves is not given back.
+void MarkMoved(win::HANDLE handle, const FileHandle& h) {
+  if (!h.lent || h.moved) return;
+  std::lock_guard<std::mutex> lock(handleMutex);
+  if (FileHandle* found = Handles().Find(handle)) found->moved = true;
 }
 
 }  // namespace
@@ -208,6 +243,8 @@ void ForgetKept() {
   if (kept.count > 0) kept.Forget();
 }
 
+int KeptDescriptor(dev_t device, ino_t inode) { return kept.Peek(device, inode); }
+
 }  // namespace kernel
 
 namespace win {
@@ -224,8 +261,9 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   }
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // A reader that shares everything and holds nobody back may read through what a
-  // copy just left open; every other open ends that.
-  const bool mayTakeKept = access == GENERIC_READ && share == kShareAll && creation == OPEN_EXISTING;
+  // copy just left open, and so may a look at the file; every other open ends that.
+  const bool mayTakeKept =
+      creation == OPEN_EXISTING && (access == 0 || (access == GENERIC_READ && share == kShareAll));
   if (!mayTakeKept) kernel::ForgetKept();
   // An open that may make the file changes what a lookup finds; one of a file that
   // exists does not.
@@ -248,7 +286,8 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   // Taken over only where the path, looked up afresh, still names the very file:
   // one renamed over it meanwhile is opened as itself below.
   int fd = -1;
-  if (mayTakeKept && exists && S_ISREG(st.st_mode)) fd = kept.Take(path, st);
+  const int taken = mayTakeKept && exists && S_ISREG(st.st_mode) ? kept.Find(path, st) : -1;
+  if (taken >= 0) fd = std::exchange(kept.files[taken].fd, -1);
   else kernel::ForgetKept();
   if (!exists) {
     struct stat link;
@@ -305,6 +344,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
     // look at the byte of those who deny reading settles whether it may open.
     if (Taken(fd, kDenyRead)) {
       ::close(fd);
+      if (taken >= 0) kept.Remove(taken);
       SetLastError(ERROR_SHARING_VIOLATION);
       return INVALID_HANDLE_VALUE;
     }
@@ -329,7 +369,9 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   h.canRead = access & GENERIC_READ;
   h.canWrite = wantsWrite;
   if (exists && !needsWrite && S_ISREG(st.st_mode)) h.openedLength = st.st_size;
+  h.lent = taken >= 0;
   HANDLE value = kernel::NewHandleValue();
+  if (taken >= 0) kept.files[taken].lentTo = value;
   {
     std::lock_guard<std::mutex> lock(handleMutex);
     Handles().Insert(value, h);
@@ -386,6 +428,7 @@ bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
   if (!h.canRead) return kernel::Fail(ERROR_ACCESS_DENIED);
+  MarkMoved(file, h);
   DWORD done = 0;
   while (done < count) {
     int err = 0;
@@ -423,6 +466,7 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written) {
 bool SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD method) {
   FileHandle h;
   if (!Lookup(file, h)) return kernel::Fail(ERROR_INVALID_HANDLE);
+  MarkMoved(file, h);
   std::int64_t base = 0;
   if (method == FILE_CURRENT) {
     if (int err = host::PositionOf(h.fd, base); err != 0) return kernel::Fail(kernel::ErrorFromErrno(err));
@@ -481,14 +525,13 @@ bool CloseHandle(HANDLE handle) {
     if (host::CloseSystemHandle(handle)) return true;
     return kernel::Fail(ERROR_INVALID_HANDLE);
   }
-  int fd = -1;
+  FileHandle closed;
   {
     std::lock_guard<std::mutex> lock(handleMutex);
-    FileHandle closed;
     if (!Handles().Erase(handle, closed)) return kernel::Fail(ERROR_INVALID_HANDLE);
-    fd = closed.fd;
   }
-  host::CloseFile(fd);  // the locks of this open go with it
+  if (closed.lent && kept.GiveBack(handle, closed.fd, !closed.moved)) return true;
+  host::CloseFile(closed.fd);  // the locks of this open go with it
   return true;
 }
 

@@ -84,12 +84,15 @@ void ForgetAbsent();
 bool RecallAbsent(const Text& path, HostPath& resolved);
 
 // The descriptors a copy on this thread has just read and written, kept for the
-// reads of its verification right after: the next CreateFileA on this thread that
-// reads path sharing everything takes fd over where path still names that file
-// (device and inode). Any other open, and any call that makes, renames or removes
-// entries, closes them. fd is this store's from the call on.
+// verification right after: a CreateFileA on this thread that reads path sharing
+// everything, or only looks at it, takes fd over where path still names that file
+// (device and inode), and its close gives it back. An open of another file, and
+// any call that makes, renames or removes entries, closes them. fd is this
+// store's from the call on.
 void KeepForReading(const Text& path, int fd, dev_t device, ino_t inode);
 void ForgetKept();
+// A descriptor kept so of that file (which stays kept), or -1.
+int KeptDescriptor(dev_t device, ino_t inode);
 
 // A fresh value for a handle of any kind.
 win::HANDLE NewHandleValue();

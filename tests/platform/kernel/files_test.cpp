@@ -292,7 +292,7 @@ TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
     const char* opened;  // "src" or "dst"
     std::function<void()> meanwhile;
     bool opens;
-    const char* content;
+    const char* content;  // nullptr: a look without reading
   };
   HANDLE holder = INVALID_HANDLE_VALUE;
   auto elsewhere = [](std::function<void()> change) {
@@ -321,6 +321,22 @@ TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
       {"the copy written to", "dst",
        [&] { elsewhere([this] { std::ofstream(machine.Host("dst"), std::ios::app) << " and more"; }); }, true,
        "source bytes and more"},
+      {"the copy renamed over, a look", "dst",
+       [&] {
+         elsewhere([this] {
+           machine.MakeFile("other", "other bytes");
+           fs::rename(machine.Host("other"), machine.Host("dst"));
+         });
+       },
+       true, nullptr},
+      {"the source renamed over, a look", "src",
+       [&] {
+         elsewhere([this] {
+           machine.MakeFile("other", "newer source");
+           fs::rename(machine.Host("other"), machine.Host("src"));
+         });
+       },
+       true, nullptr},
       {"the copy removed", "dst", [&] { elsewhere([this] { fs::remove(machine.Host("dst")); }); }, false, nullptr},
       {"the copy held denying reading", "dst",
        [&] { holder = CreateFileA(machine.Path("dst"), GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_EXISTING); }, false,
@@ -336,7 +352,8 @@ TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
     ASSERT_TRUE(CopyFileA(machine.Path("src"), machine.Path("dst"), false));
     c.meanwhile();
     const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE h = CreateFileA(machine.Path(c.opened), GENERIC_READ, kShareAll, OPEN_EXISTING);
+    const bool reads = c.content || !c.opens;
+    HANDLE h = CreateFileA(machine.Path(c.opened), reads ? GENERIC_READ : 0, kShareAll, OPEN_EXISTING);
     ASSERT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
     if (holder != INVALID_HANDLE_VALUE) {
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -346,8 +363,12 @@ TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
     if (!c.opens) continue;
     char buf[64] = {};
     DWORD read = 0;
-    ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read));
-    EXPECT_EQ(std::string(buf, read), c.content);
+    if (reads) {
+      ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read));
+      EXPECT_EQ(std::string(buf, read), c.content);
+    } else {
+      EXPECT_FALSE(ReadFile(h, buf, sizeof buf, &read));  // a look reads nothing
+    }
     BY_HANDLE_FILE_INFORMATION info;
     ASSERT_TRUE(GetFileInformationByHandle(h, info));
     struct stat st;
@@ -357,6 +378,57 @@ TEST_F(FilesTest, ReadsRightAfterACopySeeWhatOthersDidMeanwhile) {
     EXPECT_FALSE(WriteFile(h, "x", 1, nullptr));  // opened for reading only, whatever it came from
     CloseHandle(h);
   }
+}
+
+// The opens after a copy, one after the other as a verification, a look and a
+// deletion make them: each reads from the start, and a file another program holds
+// denying deletion stays.
+TEST_F(FilesTest, OpensInTurnAfterACopyEachStartAtTheBeginning) {
+  const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  machine.MakeFolder("from");
+  machine.MakeFile("from/src", "0123456789");
+  const Text source = machine.Path("from/src");
+  auto readFour = [&](bool sequential, bool thenSeek) {
+    HANDLE h = CreateFileA(source, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return std::string("not opened");
+    char buf[4];
+    DWORD read = 0;
+    bool ok = sequential ? ReadFile(h, buf, 4, &read) : ReadFileAt(h, 0, buf, 4, &read);
+    if (thenSeek) ok = ok && SetFilePointerEx(h, 7, nullptr, FILE_BEGIN);
+    CloseHandle(h);
+    return ok ? std::string(buf, read) : std::string("not read");
+  };
+  auto look = [&] {
+    HANDLE h = CreateFileA(source, 0, kShareAll, OPEN_EXISTING);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, info) && info.nFileSizeLow == 10;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return ok;
+  };
+  ASSERT_TRUE(CopyFileA(source, machine.Path("dst"), false));
+  EXPECT_EQ(readFour(false, false), "0123");
+  EXPECT_TRUE(look());
+  EXPECT_EQ(readFour(false, false), "0123");
+  // Held denying deletion by another program (another thread here: what a copy
+  // leaves open is its own thread's).
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  std::thread([&] { holder = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); }).join();
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteWithin(machine.Path("from"), source, DELETE_WITHIN_FILE));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(machine.Exists("from/src"));
+  CloseHandle(holder);
+  // Reads from where the last one stopped, a seek: the next open starts at 0.
+  for (bool thenSeek : {false, true}) {
+    SCOPED_TRACE(thenSeek ? "read, then seek" : "read");
+    ASSERT_TRUE(CopyFileA(source, machine.Path("dst"), false));
+    EXPECT_EQ(readFour(true, thenSeek), "0123");
+    EXPECT_EQ(readFour(true, false), "0123");
+  }
+  ASSERT_TRUE(CopyFileA(source, machine.Path("dst"), false));
+  EXPECT_EQ(readFour(false, false), "0123");
+  EXPECT_TRUE(DeleteWithin(machine.Path("from"), source, DELETE_WITHIN_FILE));
+  EXPECT_FALSE(machine.Exists("from/src"));
 }
 
 // What a copy leaves open goes with the next open that does not take it, and with
