@@ -68,7 +68,7 @@ bool FolderHasDefaultAcl(const std::string& dir) {
   static thread_local bool lastHas = false;
   if (!last.empty() && dir == last) return lastHas;
   errno = 0;
-  ssize_t n = ::lgetxattr(dir.c_str(), "system.posix_acl_default", nullptr, 0);
+  ssize_t n = ::getxattr(dir.c_str(), "system.posix_acl_default", nullptr, 0);
   lastHas = n >= 0 || (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP);  // unsure: as if it had one
   last = dir;
   return lastHas;

@@ -258,12 +258,14 @@ TEST_F(FilesTest, CopyKeepsTheModeExactly) {
   // A default ACL of user::rwx group::--- other::--- in the kernel's xattr form.
   const std::uint16_t acl[] = {2, 0, 0x01, 07, 0xFFFF, 0xFFFF, 0x04, 0, 0xFFFF, 0xFFFF, 0x20, 0, 0xFFFF, 0xFFFF};
   const bool aclSet = ::setxattr(machine.Host("acl").c_str(), "system.posix_acl_default", acl, sizeof acl, 0) == 0;
+  machine.MakeLink("acl-link", machine.Host("acl"));
   struct Case {
     mode_t mode;
     const char* folder;
   };
   const Case cases[] = {{0644, ""}, {0600, ""},  {0640, ""},  {0755, ""},     {0666, ""},     {0777, ""},    {0604, ""},
-                        {0444, ""}, {02755, ""}, {04711, ""}, {0644, "acl/"}, {0666, "acl/"}, {0400, "acl/"}};
+                        {0444, ""}, {02755, ""}, {04711, ""}, {0644, "acl/"}, {0666, "acl/"}, {0400, "acl/"},
+                        {0644, "acl-link/"}};
   int n = 0;
   for (const Case& c : cases) {
     if (*c.folder && !aclSet) continue;
