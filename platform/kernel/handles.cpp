@@ -262,8 +262,7 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // A reader that shares everything and holds nobody back may read through what a
   // copy just left open, and so may a look at the file; every other open ends that.
-  const bool mayTakeKept =
-      creation == OPEN_EXISTING && (access == 0 || (access == GENERIC_READ && share == kShareAll));
+  const bool mayTakeKept = creation == OPEN_EXISTING && (access == 0 || (access == GENERIC_READ && share == kShareAll));
   if (!mayTakeKept) kernel::ForgetKept();
   // An open that may make the file changes what a lookup finds; one of a file that
   // exists does not.

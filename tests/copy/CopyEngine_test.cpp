@@ -278,8 +278,8 @@ TEST_F(CopyEngine, AMovedSourceWhoseDeletionIsRefusedStaysAndCountsAsAnError) {
     const Text held = machine.Path("src/held.txt");
     view.onFile = [&](const Text& file) {
       if (file == held)
-        holder = std::make_unique<testing_support::HeldByAnotherProgram>(
-            held, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
+        holder = std::make_unique<testing_support::HeldByAnotherProgram>(held,
+                                                                         win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
     };
     EXPECT_EQ(CopyFolderTree(machine.Path("src"), machine.Path("dst"), u"*.*", false, true, toTrash, Text(), Text(),
                              view),

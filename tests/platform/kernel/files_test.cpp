@@ -263,9 +263,9 @@ TEST_F(FilesTest, CopyKeepsTheModeExactly) {
     mode_t mode;
     const char* folder;
   };
-  const Case cases[] = {{0644, ""}, {0600, ""},  {0640, ""},  {0755, ""},     {0666, ""},     {0777, ""},    {0604, ""},
-                        {0444, ""}, {02755, ""}, {04711, ""}, {0644, "acl/"}, {0666, "acl/"}, {0400, "acl/"},
-                        {0644, "acl-link/"}};
+  const Case cases[] = {{0644, ""},     {0600, ""},     {0640, ""},     {0755, ""},         {0666, ""},
+                        {0777, ""},     {0604, ""},     {0444, ""},     {02755, ""},        {04711, ""},
+                        {0644, "acl/"}, {0666, "acl/"}, {0400, "acl/"}, {0644, "acl-link/"}};
   int n = 0;
   for (const Case& c : cases) {
     if (*c.folder && !aclSet) continue;
