@@ -19,6 +19,22 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// Frames of the write-ahead log past which a commit moves the log into the database
+// and empties it. Every connection that finds no other one open in its process
+// reads the whole log to rebuild its index, and that index forgets what an earlier
+// process checkpointed, so SQLite's own checkpoints never let the log start over.
+constexpr int kLogFrames = 64;
+
+// Runs after each commit. The checkpoint waits for nobody: with another writer or
+// a reader inside the log it does what it can and a later commit tries again.
+int AfterCommit(void*, sqlite3* db, const char* name, int frames) {
+  if (frames < kLogFrames) return SQLITE_OK;
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return SQLITE_OK;
+}
+
 std::mutex& ReportMutex() {
   static std::mutex m;
   return m;
@@ -450,6 +466,7 @@ std::unique_ptr<Connection> Open(win::DWORD& error) {
       return nullptr;
   }
   if (!c->writable) ReportOnce("the registry " + c->path + " is read-only; writes change nothing");
+  if (c->writable) sqlite3_wal_hook(c->db, AfterCommit, nullptr);
   if (c->writable && c->seeded < kSeedGeneration) TopUpSeeds(*c);
   return c;
 }

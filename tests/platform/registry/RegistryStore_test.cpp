@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +192,79 @@ TEST_F(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\Both"), 401);
+}
+
+// Many short runs of a writing program, each ending without closing anything, with
+// another process reading inside the log for part of them: the log stops growing
+// once the reader is gone, and every value written is there. The log is read whole
+// by every process that opens the registry first.
+TEST_F(RegistryStore, ManyShortRunsKeepTheLogSmallAndLoseNothing) {
+  constexpr int kRuns = 150, kValuesPerRun = 4, kReaderFrom = 30, kReaderUntil = 80;
+  constexpr std::int64_t kLogBound = 1 << 20;
+  const std::string payload(200, 'p');
+  auto name = [](int run, int k) { return cp::Ascii("r" + std::to_string(run) + "-" + std::to_string(k)); };
+  ASSERT_EQ(SetText(HKEY_CURRENT_USER, u"Software\\Runs", u"start", "0"), 0);
+
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t reader = -1;
+  std::int64_t largestAfterReader = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    if (run == kReaderFrom) {
+      reader = fork();
+      ASSERT_GE(reader, 0);
+      if (reader == 0) {
+        // Holds a read transaction on the log's newest state until released.
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM vals", -1, &st, nullptr) == SQLITE_OK &&
+                  sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        char byte = ok ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) != 1) _exit(2);
+        if (read(release[0], &byte, 1) != 1) _exit(2);
+        _exit(ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+      }
+      char byte = 0;
+      ASSERT_EQ(read(ready[0], &byte, 1), 1);
+      ASSERT_EQ(byte, 'y') << "the reader could not begin";
+    }
+    if (run == kReaderUntil) {
+      char byte = 'x';
+      ASSERT_EQ(write(release[1], &byte, 1), 1);
+      int status = 0;
+      ASSERT_EQ(waitpid(reader, &status, 0), reader);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int k = 0; k < kValuesPerRun; ++k)
+        failures += SetText(HKEY_CURRENT_USER, u"Software\\Runs", name(run, k), payload + std::to_string(run)) != 0;
+      _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+    if (run >= kReaderUntil + 10) {
+      std::error_code ec;
+      std::int64_t size = static_cast<std::int64_t>(fs::file_size(File() + "-wal", ec));
+      if (!ec) largestAfterReader = std::max(largestAfterReader, size);
+    }
+  }
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  EXPECT_LE(largestAfterReader, kLogBound);
+
+  EXPECT_EQ(CountValues(HKEY_CURRENT_USER, u"Software\\Runs"), 1 + kRuns * kValuesPerRun);
+  for (int run = 0; run < kRuns; ++run)
+    for (int k = 0; k < kValuesPerRun; ++k)
+      ASSERT_EQ(Get(HKEY_CURRENT_USER, u"Software\\Runs", name(run, k)),
+                std::optional<Text>(cp::Ascii(payload + std::to_string(run))))
+          << "run " << run << " value " << k;
 }
 
 // Moves everything the log holds into the database file, so the file alone is
