@@ -76,9 +76,38 @@ TEST_F(DriveProcesses, SnapshotListsProcessesWithTheirImage) {
 }
 
 TEST_F(DriveProcesses, TerminatesAProcessOfTheSameUser) {
-  pid_t child = Spawn(sleep_);
-  ASSERT_GT(child, 0);
+  // A child known to run its program: cat echoing a byte. posix_spawn returns while
+  // the child may still be inside exec, its environment (which tells its machine)
+  // not yet readable.
+  std::string cat;
+  for (const char* candidate : {"/bin/cat", "/usr/bin/cat"})
+    if (cat.empty() && access(candidate, X_OK) == 0) cat = candidate;
+  if (cat.empty()) GTEST_SKIP() << "no cat program";
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  pid_t child = 0;
+  char name[] = "cat";
+  char* argv[] = {name, nullptr};
+  int spawned = posix_spawn(&child, cat.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(toChild[0]);
+  close(fromChild[1]);
+  ASSERT_EQ(spawned, 0);
+  char byte = 'x';
+  ASSERT_EQ(write(toChild[1], &byte, 1), 1);
+  ASSERT_EQ(read(fromChild[0], &byte, 1), 1);
   win::HANDLE process = win::OpenProcess(win::PROCESS_TERMINATE, false, static_cast<win::DWORD>(child));
+  EXPECT_NE(process, 0) << "error " << win::GetLastError();
+  if (!process) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
   ASSERT_NE(process, 0);
   EXPECT_TRUE(win::TerminateProcess(process, 1));
   int status = 0;
@@ -88,6 +117,8 @@ TEST_F(DriveProcesses, TerminatesAProcessOfTheSameUser) {
   EXPECT_FALSE(host::CloseSystemHandle(process));
   EXPECT_FALSE(win::TerminateProcess(process, 1));
   EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_HANDLE);
+  close(toChild[1]);
+  close(fromChild[0]);
 }
 
 TEST_F(DriveProcesses, NeverOpensAnotherUsersProcessForTermination) {
