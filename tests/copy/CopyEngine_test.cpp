@@ -24,6 +24,7 @@
 #include "platform/ui/toolkit.h"
 #include "support/Checksums.h"
 #include "tests/testing/HeldFile.h"
+#include "tests/testing/ReadGate.h"
 #include "tests/testing/TempPrefix.h"
 
 namespace {
@@ -379,28 +380,31 @@ TEST_F(CopyEngine, ASourceThatVanishesOrIsHeldIsAnErrorAndTheRunGoesOn) {
 }
 
 TEST_F(CopyEngine, ASourceThatGrowsWhileItIsCopiedIsAnErrorAndIsNotMoved) {
-  std::string content(32 << 20, 'c');
+  std::string content(1 << 20, 'c');
   machine.MakeFile("src/1grows.bin", content);
   machine.MakeFile("src/2next.txt", "next");
-  std::atomic<bool> stop{false}, growing{false};
-  std::thread writer;
-  view.onFile = [&](const Text& file) {
-    if (file != machine.Path("src/1grows.bin")) return;
-    writer = std::thread([&] {
-      std::ofstream out(machine.Host("src/1grows.bin"), std::ios::app | std::ios::binary);
-      for (int i = 0; i < (1 << 20) && !stop; ++i) {
-        out.put('g');
-        out.flush();
-        growing = true;
+  // The first reads of the source each find it a byte longer than the open before them.
+  int fd = ::open(machine.Host("src/1grows.bin").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  std::int32_t copied = -1;
+  int reads = 0;
+  {
+    testing_support::BeforeEachRead grower(machine.Host("src/1grows.bin"), [fd](int read) {
+      if (read < 4) {
+        EXPECT_EQ(::write(fd, "g", 1), 1);
       }
     });
-    while (!growing) std::this_thread::yield();
-  };
-  Options o;
-  o.move = true;
-  std::int32_t copied = Run("src", "dst", o);
-  stop = true;
-  if (writer.joinable()) writer.join();
+    if (!grower.Available()) {
+      ::close(fd);
+      GTEST_SKIP() << "cannot hold the reads of a file to change it meanwhile: " << grower.Why();
+    }
+    Options o;
+    o.move = true;
+    copied = Run("src", "dst", o);
+    reads = grower.Reads();
+  }
+  ::close(fd);
+  EXPECT_GT(reads, 0);
   EXPECT_EQ(copied, 1);
   EXPECT_EQ(CopyErrorCount, 1);
   EXPECT_TRUE(machine.Exists("src/1grows.bin"));
@@ -489,31 +493,32 @@ TEST_F(CopyEngine, ACopyRunCountsASourceWrittenToWhileItIsCopiedAsAnError) {
     SCOPED_TRACE(targetBefore ? "over an older target" : "into a fresh destination");
     fs::remove_all(machine.Host("src"));
     fs::remove_all(machine.Host("dst"));
-    std::string content(32 << 20, 'c');
+    std::string content(1 << 20, 'c');
     machine.MakeFile("src/1changes.bin", content);
     machine.MakeFile("src/2next.txt", "next");
     if (targetBefore) machine.MakeFile("dst/1changes.bin", "old");
-    std::atomic<bool> stop{false}, written{false};
-    std::thread writer;
-    view.onFile = [&](const Text& file) {
-      if (file != machine.Path("src/1changes.bin")) return;
-      writer = std::thread([&] {
-        int fd = ::open(machine.Host("src/1changes.bin").c_str(), O_WRONLY);
-        for (long i = 0; fd >= 0 && !stop; ++i) {
-          char byte = static_cast<char>('0' + i % 10);
-          if (::pwrite(fd, &byte, 1, 16 << 20) != 1) break;
-          struct timespec times[2] = {{1000000000 + 10 * i, 0}, {1000000000 + 10 * i, 0}};
-          ::futimens(fd, times);
-          written = true;
-        }
-        if (fd >= 0) ::close(fd);
+    // Every read of the source by the run first writes a byte in its middle, with a
+    // last write of its own: each read comes after a write the open before it missed.
+    int fd = ::open(machine.Host("src/1changes.bin").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::int32_t copied = -1;
+    int reads = 0;
+    {
+      testing_support::BeforeEachRead writer(machine.Host("src/1changes.bin"), [fd](int read) {
+        char byte = static_cast<char>('0' + read % 10);
+        EXPECT_EQ(::pwrite(fd, &byte, 1, 512 << 10), 1);
+        struct timespec times[2] = {{1000000000 + 10 * read, 0}, {1000000000 + 10 * read, 0}};
+        EXPECT_EQ(::futimens(fd, times), 0);
       });
-      while (!written) std::this_thread::yield();
-    };
-    std::int32_t copied = Run("src", "dst");
-    stop = true;
-    if (writer.joinable()) writer.join();
-    view.onFile = nullptr;
+      if (!writer.Available()) {
+        ::close(fd);
+        GTEST_SKIP() << "cannot hold the reads of a file to change it meanwhile: " << writer.Why();
+      }
+      copied = Run("src", "dst");
+      reads = writer.Reads();
+    }
+    ::close(fd);
+    EXPECT_GT(reads, 0);
     EXPECT_EQ(copied, 1);
     EXPECT_EQ(CopyErrorCount, 1);
     EXPECT_EQ(machine.ReadFile("dst/2next.txt"), "next");
