@@ -20,11 +20,12 @@ struct Machine {
   Environment env;
   Machine() {
     fs::create_directories(scratch / "src");
-    for (int i = 0; i < 3; ++i) WriteFile(scratch / ("src/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+      WriteFile(scratch / ("src/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
     fs::create_directories(scratch / "dst");
     command = Scratch::Zemfo("/SCH " + WinPath(scratch / "src"));
-    env = scratch.ZemfoEnvironment(
-        scratch.Script("copy", {"set frmMain.cbOut " + WinPath(scratch / "dst"), "click frmMain.btStart"}));
+    env = scratch.ZemfoEnvironment(scratch.Script("copy", {"set frmMain.cbOut " + WinPath(scratch / "dst"),
+                                                           "click frmMain.btStart"}));
   }
   Outcome Once() const { return Run(command, env); }
   double LogKB() const {

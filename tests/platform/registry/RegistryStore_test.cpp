@@ -1,6 +1,7 @@
 // The registry's database: damaged, foreign, read-only or missing files are left
 // alone; files cut short are damaged; transaction groups; processes killed, writing
 // at the same time or sharing a fresh prefix; a prefix that cannot be written.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -265,6 +266,38 @@ TEST_F(RegistryStore, ManyShortRunsKeepTheLogSmallAndLoseNothing) {
       ASSERT_EQ(Get(HKEY_CURRENT_USER, u"Software\\Runs", name(run, k)),
                 std::optional<Text>(cp::Ascii(payload + std::to_string(run))))
           << "run " << run << " value " << k;
+}
+
+// A writer killed at any moment, inside a commit or inside the checkpoint that
+// follows one, loses none of the values it was told were written.
+TEST_F(RegistryStore, AWriterKilledAtAnyMomentLosesNothingItWasToldWasWritten) {
+  const std::string payload(300, 'k');
+  auto name = [](int round, int i) { return cp::Ascii("k" + std::to_string(round) + "-" + std::to_string(i)); };
+  for (int round = 0; round < 8; ++round) {
+    const int told = 20 + round * 29;  // rounds end at different points of the log
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(done[0]);
+      for (int i = 0;; ++i) {
+        if (SetText(HKEY_CURRENT_USER, u"Software\\Killed", name(round, i), payload) != 0) _exit(1);
+        if (write(done[1], &i, sizeof i) != sizeof i) _exit(1);
+      }
+    }
+    close(done[1]);
+    int last = -1, i = 0;
+    while (last + 1 < told && read(done[0], &i, sizeof i) == sizeof i) last = i;
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(done[0]);
+    ASSERT_EQ(last + 1, told) << "round " << round << ": the writer stopped";
+    for (int k = 0; k < told; ++k)
+      ASSERT_EQ(Get(HKEY_CURRENT_USER, u"Software\\Killed", name(round, k)), std::optional<Text>(cp::Ascii(payload)))
+          << "round " << round << " value " << k;
+  }
 }
 
 // Moves everything the log holds into the database file, so the file alone is
