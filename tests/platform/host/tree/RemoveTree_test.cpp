@@ -234,11 +234,26 @@ TEST_F(RemoveTree, AFolderSwappedForALinkInALoopNeverLetsTheDeletionOut) {
   machine_.MakeLink("spare/sub", Host("out"));
   std::atomic<bool> stop{false};
   std::atomic<long> swaps{0};
+  std::atomic<int> refused{0};
   std::thread swapper([&] {
     const std::string a = Host("tree/sub"), b = Host("spare/sub");
-    while (!stop)
-      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) {
+        ++swaps;
+      } else if (errno == EINVAL || errno == ENOSYS) {
+        refused = errno;
+        break;
+      }
+    }
   });
+  // The deletion starts only once the swapping has: a loaded machine may otherwise
+  // run the whole deletion before the thread's first exchange.
+  while (swaps.load() == 0 && refused.load() == 0) std::this_thread::yield();
+  if (refused.load() != 0) {
+    stop = true;
+    swapper.join();
+    GTEST_SKIP() << "this file system refuses renameat2 with RENAME_EXCHANGE";
+  }
   // Each round removes what it can; the loop ends once the tree is gone.
   for (int round = 0; round < 1000 && Exists("tree"); ++round) host::RemoveTree(Host("tree"));
   stop = true;
