@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-struct stat;
-
 namespace host {
 
 enum class Creation {
@@ -66,7 +64,5 @@ struct OpenFileStatus {
 };
 // 0 and what fstat tells of the open file, or the errno.
 int StatusOfOpen(int fd, OpenFileStatus& status);
-// The same as the host's whole record.
-int OpenFileStat(int fd, struct stat& st);
 
 }  // namespace host

@@ -35,15 +35,6 @@ bool StatOf(const HostPath& path, struct stat& st, int& err);
 // the Windows error code (ERROR_INVALID_NAME, ERROR_PATH_NOT_FOUND).
 // allowWildcards lets "*" and "?" stand in the last component (find patterns).
 bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards = false);
-// Opens an existing entry by a program path, as CreateFileA opens one (host::OpenFile,
-// never creating): the exact host form first, so that a name that is there costs
-// no look before the open (a link followed, as an open of a resolved path follows
-// it); only where that form names nothing (ENOENT, ENOTDIR) is the path resolved
-// without regard to case. fd: the exact form opened, with st its fstat (the type
-// still to be checked: a folder, a pipe or a device opens too); else -1, with out
-// as Resolve gives it for the caller's own open, checks and errors. False (error
-// set) where the path itself is refused.
-bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st, win::DWORD& error);
 // The error for a path whose lstat failed with err.
 win::DWORD MissingError(const HostPath& path, int err);
 

@@ -12,7 +12,6 @@
 #include <unordered_set>
 
 #include "platform/host/clock.h"
-#include "platform/host/file.h"
 #include "platform/host/files.h"
 #include "platform/host/process.h"
 #include "platform/host/tree.h"
@@ -443,17 +442,11 @@ bool ReadNames(const host::FolderHandle& folder, std::vector<std::string>& out, 
 std::string MatchIn(const std::vector<std::string>& hostNames, const Text& name) {
   std::vector<Text> names;
   names.reserve(hostNames.size());
-  // The name in this very form comes first (an entry the exact open could not
-  // take: a link to nothing).
-  const std::string given = cp::ToUtf8(name);
-  const std::string* first = nullptr;
   for (const std::string& n : hostNames) {
-    if (n == given) return n;
     Text t = cp::FromUtf8(n);
-    if (!first && vb::EqualsText(t, name)) first = &n;
+    if (vb::EqualsText(t, name)) return n;
     names.push_back(std::move(t));
   }
-  if (first) return *first;
   // A name the ANSI page turned into substitutes still finds its entry.
   for (std::size_t i = 0; i < names.size(); ++i)
     if (vb::EqualsText(cp::ThroughAnsi(names[i]), name)) return hostNames[i];
@@ -469,11 +462,7 @@ std::string MatchIn(FolderNames& f, const Text& name) {
   Text up = vb::UCase(name);
   auto first = [](const std::vector<std::string>& v) { return *std::min_element(v.begin(), v.end()); };
   auto it = f.byUpper.find(up);
-  if (it != f.byUpper.end()) {
-    std::string given = cp::ToUtf8(name);
-    if (std::find(it->second.begin(), it->second.end(), given) != it->second.end()) return given;
-    return first(it->second);
-  }
+  if (it != f.byUpper.end()) return first(it->second);
   it = f.byAnsi.find(up);
   if (it != f.byAnsi.end()) return first(it->second);
   if (name.find(u'~') == Text::npos) return std::string();
@@ -768,19 +757,10 @@ bool ParseForResolve(const Text& path, bool allowWildcards, PathToResolve& p, wi
   return true;
 }
 
-// How a resolution takes its first look at the exact form: an lstat, or
-// (for an open of an existing file) the open itself.
-struct ExactOpen {
-  bool read = false, write = false;
-  int fd = -1;          // the exact form opened
-  struct stat st = {};  // its fstat
-};
-
 // The path as given, in one conversion: mostly it is there in this very case.
-// exact becomes its host form; true when lstat finds it (out then holds it), or
-// the open of an open finds it, else lstatError is what the look said.
-bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out, int& lstatError,
-                 ExactOpen* open = nullptr) {
+// exact becomes its host form; true when lstat finds it (out then holds it), else
+// lstatError is what it said.
+bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out, int& lstatError) {
   // A "\\" byte is never part of a longer UTF-8 sequence, so it turns into "/" after.
   exact.reserve(exact.size() + p.full.size());
   if (exact.empty() || exact.back() != '/') exact += '/';
@@ -788,25 +768,6 @@ bool LookUpExact(const PathToResolve& p, std::string& exact, HostPath& out, int&
   cp::AppendUtf8(exact, TextView(p.full).substr(3));
   std::replace(exact.begin() + static_cast<std::ptrdiff_t>(start), exact.end(), '\\', '/');
   struct stat st;
-  if (open) {
-    // Mostly there in this very form: the open answers for the lstat. Where it
-    // finds nothing (ENOENT, ENOTDIR) that stands for the exact form's look; any
-    // other failure leaves the entry to the lstat and the caller's own checks.
-    int err = 0;
-    open->fd = host::OpenFile(exact, open->read, open->write, host::Creation::Existing, err);
-    if (open->fd >= 0 && (err = host::OpenFileStat(open->fd, open->st)) != 0) {
-      host::CloseFile(open->fd);
-      open->fd = -1;
-    }
-    if (open->fd >= 0) {
-      out.host = std::move(exact);
-      return true;
-    }
-    if (err == ENOENT || err == ENOTDIR) {
-      lstatError = err;
-      return false;
-    }
-  }
   if ((lstatError = host::LinkStatus(exact, st)) != 0) return false;
   out.host = std::move(exact);
   out.statKnown = true;
@@ -912,7 +873,7 @@ void WalkNames(const std::vector<Text>& parts, bool allowWildcards, bool remembe
 }
 
 bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember,
-                 bool useKept = true, ExactOpen* open = nullptr);
+                 bool useKept = true);
 
 // A folder found in another letter case is kept only when a second walk under the
 // watches finds the same folder.
@@ -929,8 +890,7 @@ void RememberWalk(const PathToResolve& p, const std::string& parentHost, const s
 
 // Resolve's work: the path parsed, then looked up on the host; remember lets it
 // keep a folder found in another letter case.
-bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember, bool useKept,
-                 ExactOpen* open) {
+bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards, bool remember, bool useKept) {
   PathToResolve p;
   if (!ParseForResolve(path, allowWildcards, p, error)) return false;
   const host::DriveMapping* drive = p.drive;
@@ -955,7 +915,7 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
     if (known > 0 && keptHost.compare(0, drive->hostRoot.size(), drive->hostRoot) != 0) known = 0;
   }
   int exactError = 0;
-  if (known == 0 && LookUpExact(p, exact, out, exactError, open)) return true;
+  if (known == 0 && LookUpExact(p, exact, out, exactError)) return true;
   const std::vector<Text> parts = NamesToWalk(p, known > 0 && known + 1 == p.components);
   NameWalk walk = StartOfWalk(p, parts, exact, known, keptHost);
   walk.exactError = exactError;
@@ -969,17 +929,6 @@ bool ResolvePath(const Text& path, HostPath& out, win::DWORD& error, bool allowW
 
 bool Resolve(const Text& path, HostPath& out, win::DWORD& error, bool allowWildcards) {
   return ResolvePath(path, out, error, allowWildcards, true);
-}
-
-bool OpenExisting(const Text& path, bool read, bool write, HostPath& out, int& fd, struct stat& st, win::DWORD& error) {
-  ExactOpen open;
-  open.read = read;
-  open.write = write;
-  fd = -1;
-  if (!ResolvePath(path, out, error, false, true, true, &open)) return false;
-  fd = open.fd;
-  if (fd >= 0) st = open.st;
-  return true;
 }
 
 bool LstatOf(const HostPath& path, struct stat& st, int& err) {

@@ -105,8 +105,6 @@ int SetLength(int fd, std::int64_t length) { return ::ftruncate(fd, static_cast<
 
 int SyncData(int fd) { return ::fdatasync(fd) != 0 ? errno : 0; }
 
-int OpenFileStat(int fd, struct stat& st) { return ::fstat(fd, &st) != 0 ? errno : 0; }
-
 int StatusOfOpen(int fd, OpenFileStatus& status) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;

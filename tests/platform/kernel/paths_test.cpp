@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -473,75 +472,6 @@ INSTANTIATE_TEST_SUITE_P(Made, MadeFolderTest,
                                   (std::get<1>(test.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
                          });
 
-// An open of an existing file takes the exact form by the open itself; whatever it
-// opens or leaves to the caller, the path resolves as Resolve resolves it (the
-// exact form first, a link to nothing included), in a folder read afresh or kept.
-struct OpenCase {
-  const char* path;  // below the folder "dir"
-  bool opened;       // the exact form opened
-  const char* host;  // the entry, relative to the machine
-};
-
-class OpenExistingTest : public TempPrefixTest, public ::testing::WithParamInterface<std::tuple<OpenCase, bool>> {};
-
-TEST_P(OpenExistingTest, OpensTheExactFormAndResolvesTheRestAsResolveDoes) {
-  const auto& [c, kept] = GetParam();
-  machine.MakeFile("dir/Exact.txt", "exact");
-  machine.MakeFile("dir/TWIN.TXT", "other");
-  machine.MakeLink("dir/link", machine.Host("dir/Exact.txt"));
-  machine.MakeLink("dir/gone", machine.Host("dir/nothing"));
-  machine.MakeLink("dir/twin.txt", machine.Host("dir/nothing"));
-  if (kept) {
-    for (int i = 0; i < 80; ++i) machine.MakeFile("dir/filler " + std::to_string(i), "x");
-    const struct timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, machine.Host("dir").c_str(), old, 0), 0);
-    EXPECT_FALSE(win::PathFileExistsA(machine.Path("dir\\warm-up missing")));
-  }
-  const Text path = machine.Path("dir") + u"\\" + cp::Ascii(c.path);
-  kernel::HostPath out, resolved;
-  win::DWORD error = 0;
-  int fd = -1;
-  struct stat st = {};
-  ASSERT_TRUE(kernel::OpenExisting(path, true, false, out, fd, st, error));
-  ASSERT_TRUE(kernel::Resolve(path, resolved, error));
-  EXPECT_EQ(out.host, machine.Host(c.host));
-  EXPECT_EQ(out.host, resolved.host);
-  EXPECT_EQ(out.parentExists, resolved.parentExists);
-  EXPECT_EQ(fd >= 0, c.opened);
-  if (fd >= 0) {
-    struct stat there;
-    ASSERT_EQ(::stat(out.host.c_str(), &there), 0);
-    EXPECT_EQ(st.st_ino, there.st_ino);  // the file itself, a link followed
-    ::close(fd);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OpenExistingTest,
-                         ::testing::Combine(::testing::Values(OpenCase{"Exact.txt", true, "dir/Exact.txt"},
-                                                              OpenCase{"EXACT.txt", false, "dir/Exact.txt"},
-                                                              OpenCase{"link", true, "dir/link"},
-                                                              OpenCase{"gone", false, "dir/gone"},
-                                                              OpenCase{"twin.txt", false, "dir/twin.txt"},
-                                                              OpenCase{"Twin.txt", false, "dir/TWIN.TXT"},
-                                                              OpenCase{"missing", false, "dir/missing"},
-                                                              OpenCase{"no folder\\x", false, "dir/no folder/x"}),
-                                            ::testing::Bool()),
-                         [](const auto& test) {
-                           std::string name;
-                           for (const char* p = std::get<0>(test.param).path; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name + (std::get<1>(test.param) ? "_Kept" : "_ReadAfresh");
-                         });
-
-TEST_F(PathsTest, OpenExistingRefusesWhatResolveRefuses) {
-  kernel::HostPath out;
-  win::DWORD error = 0;
-  int fd = -1;
-  struct stat st = {};
-  EXPECT_FALSE(kernel::OpenExisting(machine.Path("bad|name"), true, false, out, fd, st, error));
-  EXPECT_EQ(error, win::ERROR_INVALID_NAME);
-  EXPECT_EQ(fd, -1);
-}
 
 class PathLimit : public TempPrefixTest {};
 
