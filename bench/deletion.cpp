@@ -2,7 +2,7 @@
 // folder of 10,000 files, by folder handles, against the walk by paths over the
 // Windows calls (find, attributes, DeleteFileA, RemoveDirectoryA) that it replaced;
 // and the deletion window's per-line form, each file deleted from the start folder
-// down.
+// down (in one batch, so each file's folder stays open for the next file).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -75,10 +75,12 @@ void Run(benchmark::State& state, Way way) {
     switch (way) {
       case Way::Handles: ok = DeleteFolderTree(tree); break;
       case Way::Paths: ok = ByPaths(tree); break;
-      case Way::EachFileWithin:
+      case Way::EachFileWithin: {
+        const win::DeletionBatch batch;  // as the deletion window deletes its file lines
         for (const Text& path : paths) ForceDeleteFile(path, tree);
         ok = DeleteFolderTree(tree, tree);
         break;
+      }
     }
     if (!ok || Machine().Exists("tree")) state.SkipWithError("the tree was not deleted");
   }

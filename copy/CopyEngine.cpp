@@ -172,6 +172,25 @@ bool StillThere(const Text& path, const std::optional<FileLook>& deleted) {
   return !deleted || !now || now->id == deleted->id;
 }
 
+// The permanent deletion of a moved source: from the source folder down, through
+// no link, and only while the name still holds the file as it was read (the same
+// file, length and last write). A name it removed is gone; one that held another
+// file, or none, keeps the source an error; after any other failure the name is
+// looked for again.
+bool DeleteSourceAsRead(const Text& within, const Text& file, const FileLook& asRead) {
+  win::BY_HANDLE_FILE_INFORMATION expected;
+  expected.dwVolumeSerialNumber = asRead.id.volume;
+  expected.nFileIndexHigh = static_cast<win::DWORD>(asRead.id.index >> 32);
+  expected.nFileIndexLow = static_cast<win::DWORD>(asRead.id.index & 0xFFFFFFFFu);
+  const auto length = static_cast<std::uint64_t>(asRead.length);
+  expected.nFileSizeHigh = static_cast<win::DWORD>(length >> 32);
+  expected.nFileSizeLow = static_cast<win::DWORD>(length & 0xFFFFFFFFu);
+  expected.ftLastWriteTime = asRead.lastWrite;
+  if (win::DeleteFileWithin(within, file, expected)) return true;
+  if (win::GetLastError() == win::ERROR_FILE_NOT_FOUND) return false;
+  return !StillThere(file, asRead);
+}
+
 // The files one run must not copy over: every target that received a source's
 // bytes in this run (or already held them), and every listed source not yet
 // brought over. The sources are looked at once, when a copy onto an existing
@@ -287,6 +306,8 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
   std::int32_t last = ArrayUpperBound(files);
   if (last >= 0) view.SetProgressMax(last);
   RunGuard guard(files);
+  // The sources of one folder go one after another: its folder stays open between them.
+  const win::DeletionBatch deletions;
   for (std::int32_t i = 0; i <= last; ++i) {
     const Text& file = files[static_cast<std::size_t>(i)];
     view.ShowStatus(u"Обзор ..." + file, false);
@@ -395,22 +416,18 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         // copy lacks. A source kept so is not moved: an error.
         bool mayGo = !keepTarget && (madeNow || FilesHoldSameBytes(file, target));
         const std::optional<FileLook>& asRead = madeNow ? copiedSource : found.source;
-        std::optional<FileLook> sourceNow;
-        if (mayGo && asRead) sourceNow = LookAt(file);
-        if (!mayGo || !asRead || !sourceNow || !Unchanged(*asRead, *sourceNow)) {
+        if (!mayGo || !asRead) {
           ++errors;
-        } else {
-          // The permanent deletion goes from the source folder down, through no
-          // link; a name it removed is gone, and only a failed one is looked for
-          // again.
-          bool gone;
-          if (toRecycleBin) {
-            DeleteToRecycleBin(file);
-            gone = !StillThere(file, sourceNow);
+        } else if (toRecycleBin) {
+          std::optional<FileLook> sourceNow = LookAt(file);
+          if (!sourceNow || !Unchanged(*asRead, *sourceNow)) {
+            ++errors;
           } else {
-            gone = ForceDeleteFile(file, source) || !StillThere(file, sourceNow);
+            DeleteToRecycleBin(file);
+            if (StillThere(file, sourceNow)) ++errors;
           }
-          if (!gone) ++errors;
+        } else if (!DeleteSourceAsRead(source, file, *asRead)) {
+          ++errors;
         }
       }
     }

@@ -59,8 +59,11 @@ void frmEraser::DeleteObjects() {
       const int files = ListFolderTree();
       // Each line is deleted from the start folder down by folder handles: a folder
       // replaced by a link after the listing is never passed through.
-      DeleteLines(
-          0, files - 1, [](const Text& path) { ForceDeleteFile(path, StartPath); }, u"Удален ");
+      {
+        const win::DeletionBatch batch;
+        DeleteLines(
+            0, files - 1, [](const Text& path) { ForceDeleteFile(path, StartPath); }, u"Удален ");
+      }
       DeleteLines(
           files, lbMain.ListCount() - 1, [](const Text& path) { DeleteFolderTree(path, StartPath); }, u"Удалена ");
     }

@@ -214,6 +214,25 @@ struct BY_HANDLE_FILE_INFORMATION {
 // A handle opened with no access at all (0) may only be asked about the file; it
 // opens also where reading is refused.
 bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info);
+// DeleteWithin(within, path, DELETE_WITHIN_FILE), only while path still names the
+// file expected describes: its volume serial number, file index, length and last
+// write as GetFileInformationByHandle gave them (for a link, of the file it leads
+// to; the link goes as a link). Another file there, or none, fails with
+// ERROR_FILE_NOT_FOUND and nothing goes.
+bool DeleteFileWithin(const Text& within, const Text& path, const BY_HANDLE_FILE_INFORMATION& expected);
+// While one lives on a thread, a file DeleteWithin or DeleteFileWithin deleted (or
+// failed to delete) leaves its folder open, and the next file of that folder goes
+// through it without the walk down from within, where the path still reaches the
+// very entry the folder holds under that name; any other path walks afresh. The
+// folder is closed when the last batch of the thread ends, or by a deletion of a
+// tree or of a folder's contents.
+class DeletionBatch {
+ public:
+  DeletionBatch();
+  ~DeletionBatch();
+  DeletionBatch(const DeletionBatch&) = delete;
+  DeletionBatch& operator=(const DeletionBatch&) = delete;
+};
 
 // ---------------------------------------------------------------- drives
 inline constexpr DWORD DRIVE_UNKNOWN = 0;

@@ -53,6 +53,9 @@ bool IsMountRootFd(int fd);
 
 // The status of an open folder; 0, or the errno.
 int FolderStatus(const FolderHandle& folder, struct stat& st);
+// The status of the entry name of the open folder dirfd, a link followed; 0, or the
+// errno.
+int StatusAt(int dirfd, const std::string& name, struct stat& st);
 // Whether the open folder lies on a local disk file system (ext2 to ext4, tmpfs,
 // btrfs, xfs, f2fs, overlayfs), one whose every change passes through this host.
 bool OnLocalFileSystem(const FolderHandle& folder);
@@ -101,6 +104,10 @@ struct RemoveRules {
   std::function<bool(int dirfd, const std::string& name, const struct stat& st)> fileMayGo;
   // Asked before an emptied folder is removed; false leaves it (EACCES).
   std::function<bool(const struct stat& st)> folderMayGo;
+  // Asked, for the entry RemoveWithin or RemoveEntryOf was called for (not for the
+  // entries inside a tree), with its folder, its name and its lstat record before
+  // anything else is done to it, links included; false leaves it (ESTALE).
+  std::function<bool(int dirfd, const std::string& name, const struct stat& st)> entryIsTheOne;
 };
 
 // What RemoveWithin removes.
@@ -119,7 +126,12 @@ enum class RemoveWhat {
 // mount points are neither entered nor removed. root itself: a link goes as a link;
 // a folder that is a mount root is walked as a drive root is (emptied; its removal
 // then fails). 0, or the errno of the failure.
-int RemoveWithin(const std::string& root, const std::string& relative, RemoveWhat what, const RemoveRules& rules);
+// keep: for an Entry, receives the open folder that holds it once the walk reached
+// it (whatever then became of the entry), for later calls of RemoveEntryOf.
+int RemoveWithin(const std::string& root, const std::string& relative, RemoveWhat what, const RemoveRules& rules,
+                 FolderHandle* keep = nullptr);
+// Removes the entry name of an open folder as RemoveWithin removes an Entry.
+int RemoveEntryOf(const FolderHandle& folder, const std::string& name, const RemoveRules& rules);
 // Removes the entry at path and, for a folder, everything below it: RemoveWithin on
 // path itself.
 int RemoveTree(const std::string& path, const RemoveRules& rules = {});

@@ -462,26 +462,97 @@ bool MoveFileExA(const Text& source, const Text& target, DWORD flags) {
   return kernel::Fail(kernel::ErrorFromErrno(e));
 }
 
-bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
+namespace {
+
+// The folder of the last file deleted in a deletion batch, kept open for the next.
+struct KeptDeletionFolder {
+  Text within;             // the within of the call that walked down to it
+  std::string folderHost;  // its host path as that walk reached it
+  host::FolderHandle folder;
+};
+thread_local int deletionBatches = 0;
+thread_local KeptDeletionFolder keptDeletion;
+
+std::string TrimmedHost(std::string host) {
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
+// Whether the entry (its lstat record st) is the file expected describes, in the
+// terms GetFileInformationByHandle gives.
+bool IsExpectedFile(int dirfd, const std::string& name, const struct stat& st,
+                    const BY_HANDLE_FILE_INFORMATION& expected) {
+  struct stat file = st;
+  if (S_ISLNK(st.st_mode) && host::StatusAt(dirfd, name, file) != 0) return false;
+  const std::uint64_t dev = file.st_dev, ino = file.st_ino, size = static_cast<std::uint64_t>(file.st_size);
+  const FILETIME written = kernel::FileTimeOf(file.st_mtim);
+  return static_cast<DWORD>(dev ^ (dev >> 32)) == expected.dwVolumeSerialNumber &&
+         static_cast<DWORD>(ino >> 32) == expected.nFileIndexHigh &&
+         static_cast<DWORD>(ino & 0xFFFFFFFFu) == expected.nFileIndexLow &&
+         static_cast<DWORD>(size >> 32) == expected.nFileSizeHigh &&
+         static_cast<DWORD>(size & 0xFFFFFFFFu) == expected.nFileSizeLow &&
+         written.dwLowDateTime == expected.ftLastWriteTime.dwLowDateTime &&
+         written.dwHighDateTime == expected.ftLastWriteTime.dwHighDateTime;
+}
+
+bool DeleteWithinAs(const Text& within, const Text& path, DWORD what, const BY_HANDLE_FILE_INFORMATION* expected) {
   // What a copy left open may still serve the sharing check below; it goes after.
   struct ForgetAfter {
     ~ForgetAfter() { kernel::ForgetKept(); }
   } forgetAfter;
-  kernel::HostPath root, target;
+  const bool oneFile = what == DELETE_WITHIN_FILE;
+  // A tree may hold the kept folder, or lie on a mount it would keep busy.
+  if (!oneFile) keptDeletion = KeptDeletionFolder();
+  kernel::HostPath target;
   DWORD error = 0;
-  if (!kernel::Resolve(within, root, error) || !kernel::Resolve(path, target, error)) return kernel::Fail(error);
-  auto trimmed = [](std::string host) {
-    while (host.size() > 1 && host.back() == '/') host.pop_back();
-    return host;
+  if (!kernel::Resolve(path, target, error)) {
+    kernel::HostPath root;
+    DWORD rootError = 0;
+    return kernel::Fail(kernel::Resolve(within, root, rootError) ? error : rootError);
+  }
+  const std::string targetHost = TrimmedHost(target.host);
+  host::RemoveRules rules = WindowsRemoveRules(!oneFile);
+  if (expected)
+    rules.entryIsTheOne = [expected](int dirfd, const std::string& name, const struct stat& st) {
+      return IsExpectedFile(dirfd, name, st, *expected);
+    };
+  const bool batch = oneFile && deletionBatches > 0;
+  auto result = [&](int err, bool folderReached, bool nested) {
+    if (err == 0) return true;
+    if (err == ESTALE || (expected && err == ENOENT && folderReached)) return kernel::Fail(ERROR_FILE_NOT_FOUND);
+    if (err == ENOENT && nested) return kernel::Fail(ERROR_PATH_NOT_FOUND);
+    return kernel::Fail(DeletionError(err, oneFile));
   };
-  const std::string rootHost = trimmed(root.host), targetHost = trimmed(target.host);
+
+  // The next file of the kept folder: through that folder, while the path reaches
+  // the entry the folder holds under that name (a folder of the path swapped or
+  // renamed meanwhile reaches another entry, or none, and the walk starts afresh).
+  const std::size_t slash = targetHost.rfind('/');
+  struct stat named;
+  int namedError = 0;
+  if (batch && keptDeletion.folder.IsOpen() && keptDeletion.within == within && slash != std::string::npos &&
+      slash + 1 < targetHost.size() && targetHost.compare(0, slash, keptDeletion.folderHost) == 0 &&
+      slash == keptDeletion.folderHost.size() && kernel::LstatOf(target, named, namedError)) {
+    bool reached = false;
+    host::RemoveRules kept = rules;
+    kept.entryIsTheOne = [&](int dirfd, const std::string& name, const struct stat& st) {
+      reached = SameFile(st, named);
+      return reached && (!rules.entryIsTheOne || rules.entryIsTheOne(dirfd, name, st));
+    };
+    const int err = host::RemoveEntryOf(keptDeletion.folder, targetHost.substr(slash + 1), kept);
+    if (reached) return result(err, true, true);
+  }
+
+  kernel::HostPath root;
+  if (!kernel::Resolve(within, root, error)) return kernel::Fail(error);
+  const std::string rootHost = TrimmedHost(root.host);
   std::string relative;
   if (targetHost != rootHost) {
     const std::string prefix = rootHost == "/" ? rootHost : rootHost + "/";
     if (targetHost.compare(0, prefix.size(), prefix) != 0) return kernel::Fail(ERROR_ACCESS_DENIED);
     relative = targetHost.substr(prefix.size());
   }
-  host::RemoveWhat how = what == DELETE_WITHIN_FILE ? host::RemoveWhat::Entry : host::RemoveWhat::Folder;
+  host::RemoveWhat how = oneFile ? host::RemoveWhat::Entry : host::RemoveWhat::Folder;
   if (what == DELETE_WITHIN_CONTENTS) how = host::RemoveWhat::Contents;
   if (relative.empty() && root.isRoot) {
     // A drive's root is never removed: emptied at most.
@@ -489,11 +560,32 @@ bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
   }
   // The folder a drive stands for is taken as the host finds it, a link included.
   const std::string start = root.isRoot && !relative.empty() ? kernel::JoinHost(rootHost, ".") : rootHost;
-  int err = host::RemoveWithin(start, relative, how, WindowsRemoveRules(how != host::RemoveWhat::Entry));
-  if (err == 0) return true;
-  if (err == ENOENT && !relative.empty() && relative.find('/') != std::string::npos)
-    return kernel::Fail(ERROR_PATH_NOT_FOUND);
-  return kernel::Fail(DeletionError(err, how == host::RemoveWhat::Entry));
+  host::FolderHandle reached;
+  const int err = host::RemoveWithin(start, relative, how, rules, oneFile ? &reached : nullptr);
+  const bool folderReached = reached.IsOpen();
+  if (batch) {
+    keptDeletion = KeptDeletionFolder();
+    if (folderReached) {
+      keptDeletion.within = within;
+      keptDeletion.folderHost = targetHost.substr(0, slash);
+      keptDeletion.folder = std::move(reached);
+    }
+  }
+  return result(err, folderReached, !relative.empty() && relative.find('/') != std::string::npos);
+}
+
+}  // namespace
+
+bool DeleteWithin(const Text& within, const Text& path, DWORD what) { return DeleteWithinAs(within, path, what, nullptr); }
+
+bool DeleteFileWithin(const Text& within, const Text& path, const BY_HANDLE_FILE_INFORMATION& expected) {
+  return DeleteWithinAs(within, path, DELETE_WITHIN_FILE, &expected);
+}
+
+DeletionBatch::DeletionBatch() { ++deletionBatches; }
+
+DeletionBatch::~DeletionBatch() {
+  if (--deletionBatches == 0) keptDeletion = KeptDeletionFolder();
 }
 
 }  // namespace win

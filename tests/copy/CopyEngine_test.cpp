@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -266,6 +267,33 @@ TEST_F(CopyEngine, AMovedSourceWhoseNameNowReachesACaseTwinCountsAsGone) {
     fs::remove_all(machine.Host("src"));
     fs::remove_all(machine.Host("dst"));
   }
+}
+
+// Between two sources of one folder another program exchanges that folder with a
+// link to an outside folder holding a file of the second one's name. The second
+// source name now reaches the outside file: it is copied, but never deleted, nor is
+// the real second source, which the exchange took away from that name.
+TEST_F(CopyEngine, AFolderSwappedForALinkBetweenTwoMovedFilesLosesNoOutsideFile) {
+  machine.MakeFile("src/sub/1.txt", "first");
+  machine.MakeFile("src/sub/2.txt", "second");
+  machine.MakeFile("out/2.txt", "canary");
+  machine.MakeFolder("spare");
+  machine.MakeLink("spare/sub", machine.Host("out"));
+  bool swapped = false;
+  view.onFile = [&](const Text& file) {
+    if (!file.ends_with(u"2.txt")) return;
+    swapped = ::renameat2(AT_FDCWD, machine.Host("src/sub").c_str(), AT_FDCWD, machine.Host("spare/sub").c_str(),
+                          RENAME_EXCHANGE) == 0;
+  };
+  Options o;
+  o.move = true;
+  EXPECT_EQ(Run("src", "dst", o), 2);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(CopyErrorCount, 1);
+  EXPECT_EQ(machine.ReadFile("out/2.txt"), "canary");
+  EXPECT_EQ(machine.ReadFile("spare/sub/2.txt"), "second");
+  EXPECT_FALSE(machine.Exists("spare/sub/1.txt"));
+  EXPECT_EQ(machine.ReadFile("dst/sub/1.txt"), "first");
 }
 
 // Another program holds the source open, sharing reading and writing but not its

@@ -62,9 +62,10 @@ class Remover {
 
   // Removes name in dirfd as what says. enterMount: name may be a mount root and is
   // walked all the same (the start of the deletion).
-  int Entry(int dirfd, const std::string& name, RemoveWhat what, bool enterMount) {
+  int Entry(int dirfd, const std::string& name, RemoveWhat what, bool enterMount, bool named = false) {
     struct stat st;
     if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (named && rules_.entryIsTheOne && !rules_.entryIsTheOne(dirfd, name, st)) return ESTALE;
     if (S_ISLNK(st.st_mode)) return Unlink(dirfd, name, 0);
     if (!S_ISDIR(st.st_mode)) {
       if (what == RemoveWhat::Folder) return ENOTDIR;
@@ -162,6 +163,10 @@ FolderHandle OpenFolderFollowingLink(const std::string& path, int& err) {
 }
 
 int FolderStatus(const FolderHandle& folder, struct stat& st) { return ::fstat(folder.Fd(), &st) == 0 ? 0 : errno; }
+
+int StatusAt(int dirfd, const std::string& name, struct stat& st) {
+  return ::fstatat(dirfd, name.c_str(), &st, 0) == 0 ? 0 : errno;
+}
 
 bool OnLocalFileSystem(const FolderHandle& folder) {
   struct statfs fs;
@@ -304,7 +309,8 @@ bool IsPseudoFileSystem(const std::string& hostPath) {
   }
 }
 
-int RemoveWithin(const std::string& root, const std::string& relative, RemoveWhat what, const RemoveRules& rules) {
+int RemoveWithin(const std::string& root, const std::string& relative, RemoveWhat what, const RemoveRules& rules,
+                 FolderHandle* keep) {
   int err = 0;
   std::vector<std::string> parts = Components(relative, err);
   if (err != 0) return err;
@@ -323,7 +329,7 @@ int RemoveWithin(const std::string& root, const std::string& relative, RemoveWha
     if (name.empty() || name == "." || name == "..") return EINVAL;
     FolderHandle parent(::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.IsOpen()) return errno;
-    return remover.Entry(parent.Fd(), name, what, true);
+    return remover.Entry(parent.Fd(), name, what, true, true);
   }
   FolderHandle folder = OpenFolder(root, err);
   if (!folder.IsOpen()) return err;
@@ -336,7 +342,14 @@ int RemoveWithin(const std::string& root, const std::string& relative, RemoveWha
     if (!last.IsOpen()) return err;
     return remover.Contents(last);
   }
-  return remover.Entry(folder.Fd(), parts.back(), what, false);
+  const int result = remover.Entry(folder.Fd(), parts.back(), what, false, true);
+  if (keep && what == RemoveWhat::Entry) *keep = std::move(folder);
+  return result;
+}
+
+int RemoveEntryOf(const FolderHandle& folder, const std::string& name, const RemoveRules& rules) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
+  return Remover(rules).Entry(folder.Fd(), name, RemoveWhat::Entry, false, true);
 }
 
 int RemoveTree(const std::string& path, const RemoveRules& rules) {

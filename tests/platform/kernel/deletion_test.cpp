@@ -1,5 +1,6 @@
 // The deletion inside a folder, and mount points as listings and attributes show
 // them: bind mounts of the same file system included.
+#include <stdio.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/machine.h"
@@ -15,7 +17,9 @@
 #include "tests/testing/TempPrefix.h"
 
 using testing_support::SpecialKind;
+using testing_support::TempPrefix;
 using testing_support::TempPrefixTest;
+namespace fs = std::filesystem;
 using namespace win;
 
 namespace {
@@ -117,6 +121,100 @@ TEST_F(DeleteWithinTest, Results) {
   EXPECT_EQ(machine.ReadFile("out/keep.txt"), "keep");
   EXPECT_TRUE(DeleteWithin(machine.Path("tree"), machine.Path("tree"), DELETE_WITHIN_TREE));
   EXPECT_FALSE(machine.Exists("tree"));
+}
+
+// The identity a deletion of one file is given: GetFileInformationByHandle's, as a
+// program that read the file has it.
+BY_HANDLE_FILE_INFORMATION InformationOf(const Text& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(GetFileInformationByHandle(file, info));
+  CloseHandle(file);
+  return info;
+}
+
+// The file goes only while its name holds it as it was read; whatever else the
+// name holds by then stays.
+TEST_F(DeleteWithinTest, AFileGoesOnlyAsItWasRead) {
+  struct Case {
+    const char* what;
+    const char* name;  // the name deleted, below tree/sub
+    std::function<void(TempPrefix&)> meanwhile;
+    bool goes;
+    std::vector<std::string> left;  // what tree/sub holds afterwards
+  };
+  const Case cases[] = {
+      {"unchanged", "a.txt", [](TempPrefix&) {}, true, {}},
+      {"grown", "a.txt", [](TempPrefix& m) { std::ofstream(m.Host("tree/sub/a.txt"), std::ios::app) << "more"; },
+       false, {"a.txt"}},
+      {"replaced", "a.txt",
+       [](TempPrefix& m) {
+         m.MakeFile("tree/sub/new.txt", "a");
+         fs::rename(m.Host("tree/sub/new.txt"), m.Host("tree/sub/a.txt"));
+       },
+       false, {"a.txt"}},
+      {"gone", "a.txt", [](TempPrefix& m) { fs::remove(m.Host("tree/sub/a.txt")); }, false, {}},
+      {"a case twin answers", "a.txt",
+       [](TempPrefix& m) {
+         fs::remove(m.Host("tree/sub/a.txt"));
+         m.MakeFile("tree/sub/A.txt", "a");
+       },
+       false, {"A.txt"}},
+      // Read through a link: the link goes as a link, the file it leads to stays.
+      {"a link", "link.txt", [](TempPrefix&) {}, true, {"a.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(machine.Host("tree"));
+    machine.MakeFile("tree/sub/a.txt", "a");
+    machine.MakeLink("tree/sub/link.txt", machine.Host("tree/sub/a.txt"));
+    if (std::string(c.name) != "link.txt") fs::remove(machine.Host("tree/sub/link.txt"));
+    const Text path = machine.Path(std::string("tree/sub/") + c.name);
+    const BY_HANDLE_FILE_INFORMATION info = InformationOf(path);
+    c.meanwhile(machine);
+    SetLastError(0);
+    EXPECT_EQ(DeleteFileWithin(machine.Path("tree"), path, info), c.goes);
+    if (!c.goes) EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(machine.List("tree/sub"), c.left);
+  }
+}
+
+// In a batch, a file goes through the folder the last one left open only while its
+// path still reaches that folder's entry: the folder swapped for a link, or renamed
+// and made anew, between two files of it.
+TEST_F(DeleteWithinTest, ABatchGoesThroughTheKeptFolderOnlyWhereThePathStillReachesIt) {
+  machine.MakeFile("tree/sub/1.txt", "1");
+  machine.MakeFile("tree/sub/2.txt", "2");
+  machine.MakeFile("tree/sub/3.txt", "3");
+  machine.MakeFile("tree/sub/4.txt", "4");
+  machine.MakeFile("out/2.txt", "canary");
+  machine.MakeLink("spare/sub", machine.Host("out"));
+  const std::string sub = machine.Host("tree/sub"), spare = machine.Host("spare/sub");
+  auto exchange = [&] {
+    ASSERT_EQ(::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  };
+  auto remove = [&](const char* name) {
+    return DeleteWithin(machine.Path("tree"), machine.Path(std::string("tree/sub/") + name), DELETE_WITHIN_FILE);
+  };
+  const DeletionBatch batch;
+  EXPECT_TRUE(remove("1.txt"));
+  exchange();
+  SetLastError(0);
+  EXPECT_FALSE(remove("2.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(machine.ReadFile("out/2.txt"), "canary");
+  EXPECT_EQ(machine.ReadFile("spare/sub/2.txt"), "2");
+  exchange();
+  EXPECT_TRUE(remove("2.txt"));
+  // Renamed away, and a folder of the same name with a file of the same name made.
+  fs::rename(sub, machine.Host("tree/old"));
+  machine.MakeFile("tree/sub/3.txt", "new");
+  EXPECT_TRUE(remove("3.txt"));
+  EXPECT_EQ(machine.List("tree/old"), (std::vector<std::string>{"3.txt", "4.txt"}));
+  EXPECT_TRUE(machine.List("tree/sub").empty());
+  EXPECT_TRUE(DeleteWithin(machine.Path("tree"), machine.Path("tree/old/4.txt"), DELETE_WITHIN_FILE));
+  EXPECT_EQ(machine.List("tree/old"), std::vector<std::string>{"3.txt"});
 }
 
 // A file another program holds without sharing deletion stays, its attributes
