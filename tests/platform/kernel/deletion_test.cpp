@@ -175,7 +175,9 @@ TEST_F(DeleteWithinTest, AFileGoesOnlyAsItWasRead) {
     c.meanwhile(machine);
     SetLastError(0);
     EXPECT_EQ(DeleteFileWithin(machine.Path("tree"), path, info), c.goes);
-    if (!c.goes) EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    if (!c.goes) {
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    }
     EXPECT_EQ(machine.List("tree/sub"), c.left);
   }
 }
