@@ -416,19 +416,17 @@ std::int32_t CopyFolderTree(Text source, Text dest, Text masks, bool flatten, bo
         // copy lacks. A source kept so is not moved: an error.
         bool mayGo = !keepTarget && (madeNow || FilesHoldSameBytes(file, target));
         const std::optional<FileLook>& asRead = madeNow ? copiedSource : found.source;
-        if (!mayGo || !asRead) {
-          ++errors;
-        } else if (toRecycleBin) {
+        bool gone = false;
+        if (mayGo && asRead && toRecycleBin) {
           std::optional<FileLook> sourceNow = LookAt(file);
-          if (!sourceNow || !Unchanged(*asRead, *sourceNow)) {
-            ++errors;
-          } else {
+          if (sourceNow && Unchanged(*asRead, *sourceNow)) {
             DeleteToRecycleBin(file);
-            if (StillThere(file, sourceNow)) ++errors;
+            gone = !StillThere(file, sourceNow);
           }
-        } else if (!DeleteSourceAsRead(source, file, *asRead)) {
-          ++errors;
+        } else if (mayGo && asRead) {
+          gone = DeleteSourceAsRead(source, file, *asRead);
         }
+        if (!gone) ++errors;
       }
     }
   }
