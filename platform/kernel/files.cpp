@@ -576,7 +576,9 @@ bool DeleteWithinAs(const Text& within, const Text& path, DWORD what, const BY_H
 
 }  // namespace
 
-bool DeleteWithin(const Text& within, const Text& path, DWORD what) { return DeleteWithinAs(within, path, what, nullptr); }
+bool DeleteWithin(const Text& within, const Text& path, DWORD what) {
+  return DeleteWithinAs(within, path, what, nullptr);
+}
 
 bool DeleteFileWithin(const Text& within, const Text& path, const BY_HANDLE_FILE_INFORMATION& expected) {
   return DeleteWithinAs(within, path, DELETE_WITHIN_FILE, &expected);

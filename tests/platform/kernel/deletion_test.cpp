@@ -146,21 +146,28 @@ TEST_F(DeleteWithinTest, AFileGoesOnlyAsItWasRead) {
   };
   const Case cases[] = {
       {"unchanged", "a.txt", [](TempPrefix&) {}, true, {}},
-      {"grown", "a.txt", [](TempPrefix& m) { std::ofstream(m.Host("tree/sub/a.txt"), std::ios::app) << "more"; },
-       false, {"a.txt"}},
-      {"replaced", "a.txt",
+      {"grown",
+       "a.txt",
+       [](TempPrefix& m) { std::ofstream(m.Host("tree/sub/a.txt"), std::ios::app) << "more"; },
+       false,
+       {"a.txt"}},
+      {"replaced",
+       "a.txt",
        [](TempPrefix& m) {
          m.MakeFile("tree/sub/new.txt", "a");
          fs::rename(m.Host("tree/sub/new.txt"), m.Host("tree/sub/a.txt"));
        },
-       false, {"a.txt"}},
+       false,
+       {"a.txt"}},
       {"gone", "a.txt", [](TempPrefix& m) { fs::remove(m.Host("tree/sub/a.txt")); }, false, {}},
-      {"a case twin answers", "a.txt",
+      {"a case twin answers",
+       "a.txt",
        [](TempPrefix& m) {
          fs::remove(m.Host("tree/sub/a.txt"));
          m.MakeFile("tree/sub/A.txt", "a");
        },
-       false, {"A.txt"}},
+       false,
+       {"A.txt"}},
       // Read through a link: the link goes as a link, the file it leads to stays.
       {"a link", "link.txt", [](TempPrefix&) {}, true, {"a.txt"}},
   };

@@ -472,7 +472,6 @@ INSTANTIATE_TEST_SUITE_P(Made, MadeFolderTest,
                                   (std::get<1>(test.param) == Maker::HostThread ? "_HostThread" : "_OtherProcess");
                          });
 
-
 class PathLimit : public TempPrefixTest {};
 
 TEST_F(PathLimit, PathsOfMaxPathCharactersOrMoreFail) {
