@@ -66,6 +66,11 @@ class Remover {
     struct stat st;
     if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (named && rules_.entryIsTheOne && !rules_.entryIsTheOne(dirfd, name, st)) return ESTALE;
+    return Looked(dirfd, name, st, what, enterMount);
+  }
+
+  // The same for an entry just looked at (st, its lstat record).
+  int Looked(int dirfd, const std::string& name, const struct stat& st, RemoveWhat what, bool enterMount) {
     if (S_ISLNK(st.st_mode)) return Unlink(dirfd, name, 0);
     if (!S_ISDIR(st.st_mode)) {
       if (what == RemoveWhat::Folder) return ENOTDIR;
@@ -106,11 +111,11 @@ class Remover {
           if (errno == ENOENT) continue;
           e = errno;
         } else if (S_ISDIR(st.st_mode)) {
-          e = Entry(folder.Fd(), name, RemoveWhat::Tree, false);
+          e = Looked(folder.Fd(), name, st, RemoveWhat::Tree, false);
           // A mount point is not the tree's own: left alone, like what a link points at.
           if (e == EXDEV) e = rules_.stopAtFirstFailure ? 0 : EBUSY;
         } else {
-          e = Entry(folder.Fd(), name, RemoveWhat::Tree, false);
+          e = Looked(folder.Fd(), name, st, RemoveWhat::Tree, false);
           if (e == ENOENT || (!rules_.fileFailuresCount)) e = 0;
         }
       }
