@@ -486,7 +486,7 @@ bool IsExpectedFile(int dirfd, const std::string& name, const struct stat& st,
   if (S_ISLNK(st.st_mode) && host::StatusAt(dirfd, name, file) != 0) return false;
   const std::uint64_t dev = file.st_dev, ino = file.st_ino, size = static_cast<std::uint64_t>(file.st_size);
   const FILETIME written = kernel::FileTimeOf(file.st_mtim);
-  return static_cast<DWORD>(dev ^ (dev >> 32)) == expected.dwVolumeSerialNumber &&
+  return kernel::VolumeSerialOf(dev) == expected.dwVolumeSerialNumber &&
          static_cast<DWORD>(ino >> 32) == expected.nFileIndexHigh &&
          static_cast<DWORD>(ino & 0xFFFFFFFFu) == expected.nFileIndexLow &&
          static_cast<DWORD>(size >> 32) == expected.nFileSizeHigh &&

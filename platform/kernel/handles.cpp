@@ -566,9 +566,7 @@ bool GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
   out.ftCreationTime = kernel::FileTimeOf(modified);
   out.ftLastAccessTime = kernel::FileTimeOf(accessed);
   out.ftLastWriteTime = kernel::FileTimeOf(modified);
-  // The device number folded into the 32 bits of a volume serial number.
-  std::uint64_t dev = st.device;
-  out.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  out.dwVolumeSerialNumber = kernel::VolumeSerialOf(st.device);
   std::uint64_t size = static_cast<std::uint64_t>(st.size);
   out.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   out.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);

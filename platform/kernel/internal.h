@@ -52,6 +52,8 @@ win::DWORD AttributesOf(const std::string& hostPath, const struct stat& st, cons
                         const bool* mountRoot = nullptr);
 // Host times to Windows file times (100 ns since 1601).
 win::FILETIME FileTimeOf(const struct timespec& ts);
+// A device number folded into the 32 bits of a volume serial number.
+inline win::DWORD VolumeSerialOf(std::uint64_t device) { return static_cast<win::DWORD>(device ^ (device >> 32)); }
 // True when the folder is the root of a mount: another file system or a bind mount
 // (host::IsMountRoot, the one place that tells).
 bool IsMountPoint(const std::string& hostPath, const struct stat& st);
