@@ -253,10 +253,10 @@ void AppendFileNames(const EntryList& entries, std::vector<Text>& names, std::ve
     if (IsDirectoryEntry(entry) != 0) continue;
     names.push_back(entry.cFileName);
     if (!lengths) continue;
-    if (entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT) lengths->push_back(-1);
-    else
-      lengths->push_back(static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
-                                                   entry.nFileSizeLow));
+    const bool link = entry.dwFileAttributes & win::FILE_ATTRIBUTE_REPARSE_POINT;  // its record is the link's
+    const auto length = static_cast<std::int64_t>((static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) |
+                                                  entry.nFileSizeLow);
+    lengths->push_back(link ? -1 : length);
   }
 }
 
@@ -282,7 +282,7 @@ void AppendFilesByMask(const Text& folder, const Text& masks, const EntryList* f
   }
 }
 
-// FindFiles' walk below folder (which ends in ""), lengths beside the files when given.
+// FindFiles' walk below folder (which ends in "\\"), lengths beside the files when given.
 void Walk(const Text& folder, const Text& masks, std::vector<Text>& files, std::vector<std::int64_t>* lengths) {
   std::vector<Text> subfolders;
   std::vector<Text> names;

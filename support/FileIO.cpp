@@ -234,9 +234,9 @@ void ForceDeleteFile(const Text& path) {
   win::DeleteWithin(path, path, win::DELETE_WITHIN_FILE);
 }
 
-bool ForceDeleteFile(const Text& path, const Text& within) {
+void ForceDeleteFile(const Text& path, const Text& within) {
   // A missing path fails the deletion itself; no look of its own first.
-  return win::DeleteWithin(within, path, win::DELETE_WITHIN_FILE);
+  win::DeleteWithin(within, path, win::DELETE_WITHIN_FILE);
 }
 
 void CopySingleFile(const Text& source, const Text& target, bool overwrite) {

@@ -46,8 +46,8 @@ bool DeleteFolderTree(const Text& folder, const Text& within);
 // cleared.
 void ForceDeleteFile(const Text& path);
 // The same for a file at or below the folder within, reached from within by folder
-// handles as DeleteFolderTree does; true when the name was deleted.
-bool ForceDeleteFile(const Text& path, const Text& within);
+// handles as DeleteFolderTree does.
+void ForceDeleteFile(const Text& path, const Text& within);
 
 void CopySingleFile(const Text& source, const Text& target, bool overwrite);
 void MoveSingleFile(const Text& source, const Text& target, bool replace);

@@ -157,14 +157,12 @@ struct KeptFiles {
     for (int i = 0; i < count; ++i) host::CloseFile(files[i].fd);
     count = 0;
   }
-  // The file kept for path where path now names it (st: its stat just taken);
-  // -1, and nothing kept any more, otherwise.
-  int Find(const Text& path, const struct stat& st) {
+  // The file kept for path where path now names it (st: its stat just taken), or -1.
+  int Find(const Text& path, const struct stat& st) const {
     for (int i = 0; i < count; ++i) {
       const KeptFile& f = files[i];
       if (f.fd >= 0 && f.path == path && f.device == st.st_dev && f.inode == st.st_ino) return i;
     }
-    Forget();
     return -1;
   }
   void Remove(int i) {
@@ -263,7 +261,6 @@ HANDLE CreateFileA(const Text& path, DWORD access, DWORD share, DWORD creation) 
   // A reader that shares everything and holds nobody back may read through what a
   // copy just left open, and so may a look at the file; every other open ends that.
   const bool mayTakeKept = creation == OPEN_EXISTING && (access == 0 || (access == GENERIC_READ && share == kShareAll));
-  if (!mayTakeKept) kernel::ForgetKept();
   // An open that may make the file changes what a lookup finds; one of a file that
   // exists does not.
   if (creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING) kernel::ForgetAbsent();

@@ -1,6 +1,7 @@
 // Entries by path (see platform/host/files.h).
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -106,14 +107,12 @@ bool CloseReportsNothing(int fd, std::uint64_t mount) {
   if (::fstatfs(fd, &fs) != 0) return false;
   bool local = false;
   switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x01021994:  // tmpfs
-    case 0x858458f6:  // ramfs
-    case 0xEF53:      // ext2, ext3, ext4
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0xF2F52010:  // f2fs
-      local = true;
-      break;
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC: local = true; break;
     default: break;
   }
   if (mount != 0) {

@@ -779,6 +779,19 @@ class TreeViewAdapter : public FormWindow::Adapter {
   }
 };
 
+// A line control's ends in the form's own coordinates (its containers' offsets added).
+struct LineEnds {
+  int x1, y1, x2, y2;
+};
+LineEnds EndsOnForm(const Line& line) {
+  int ox = 0, oy = 0;
+  for (Control* f = line.Container(); f; f = f->Container()) {
+    ox += f->Left();
+    oy += f->Top();
+  }
+  return {line.X1() + ox, line.Y1() + oy, line.X2() + ox, line.Y2() + oy};
+}
+
 // A line has no widget: it is drawn on the form.
 class LineAdapter : public FormWindow::Adapter {
  public:
@@ -786,13 +799,9 @@ class LineAdapter : public FormWindow::Adapter {
   void Paint(QPainter& p, const Control& c) const override {
     const Line& line = static_cast<const Line&>(c);
     if (!line.Visible()) return;
-    int ox = 0, oy = 0;
-    for (Control* f = line.Container(); f; f = f->Container()) {
-      ox += f->Left();
-      oy += f->Top();
-    }
+    const LineEnds e = EndsOnForm(line);
     p.setPen(QPen(ToQColor(line.BorderColor(), QApplication::palette()), 1));
-    p.drawLine(PxX(line.X1() + ox), PxY(line.Y1() + oy), PxX(line.X2() + ox), PxY(line.Y2() + oy));
+    p.drawLine(PxX(e.x1), PxY(e.y1), PxX(e.x2), PxY(e.y2));
   }
 };
 
@@ -889,15 +898,11 @@ namespace {
 std::vector<int> DrawingOf(const Form& form) {
   std::vector<int> out;
   for (Control* c : form.Controls()) {
-    const auto* line = dynamic_cast<const Line*>(c);
-    if (!line || !line->Visible()) continue;
-    int ox = 0, oy = 0;
-    for (Control* f = line->Container(); f; f = f->Container()) {
-      ox += f->Left();
-      oy += f->Top();
-    }
-    out.insert(out.end(), {line->X1() + ox, line->Y1() + oy, line->X2() + ox, line->Y2() + oy,
-                           static_cast<int>(line->BorderColor())});
+    if (std::string_view(c->Kind()) != "line") continue;
+    const Line& line = static_cast<const Line&>(*c);
+    if (!line.Visible()) continue;
+    const LineEnds e = EndsOnForm(line);
+    out.insert(out.end(), {e.x1, e.y1, e.x2, e.y2, static_cast<int>(line.BorderColor())});
   }
   for (const auto& l : form.DrawnLines()) out.insert(out.end(), {l.x1, l.y1, l.x2, l.y2, static_cast<int>(l.color)});
   return out;
